@@ -1,0 +1,13 @@
+// The one place where numbers become file text and file text becomes numbers:
+// "." as decimal separator whatever the locale.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Fixed notation with `decimals` digits after the point, as printf("%.*f").
+std::string FormatFixed(double value, int decimals);
+void AppendFixed(std::string& out, double value, int decimals);
+// Parses a whole decimal number (optional surrounding blanks, optional sign).
+bool ParseDouble(std::string_view text, double& value);
+bool ParseInt(std::string_view text, long long& value);
