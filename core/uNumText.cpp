@@ -34,13 +34,19 @@ static std::string_view TrimBlanks(std::string_view t)
 bool ParseDouble(std::string_view text, double& value)
 {
     text = TrimBlanks(text);
-    if (!text.empty() && text.front() == '+')
+    if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
+        // from_chars takes a sign of its own, which must not follow the '+'.
+        if (!text.empty() && text.front() == '-')
+            return false;
+    }
     if (text.empty())
         return false;
     double v = 0;
     auto res = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
-    if (res.ec != std::errc() || res.ptr != text.data() + text.size())
+    // from_chars also takes "nan" and "inf", which are no decimal numbers and which
+    // no writer here produces; a NaN would slip through every range check.
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size() || !std::isfinite(v))
         return false;
     value = v;
     return true;
@@ -49,8 +55,12 @@ bool ParseDouble(std::string_view text, double& value)
 bool ParseInt(std::string_view text, long long& value)
 {
     text = TrimBlanks(text);
-    if (!text.empty() && text.front() == '+')
+    if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
+        // from_chars takes a sign of its own, which must not follow the '+'.
+        if (!text.empty() && text.front() == '-')
+            return false;
+    }
     if (text.empty())
         return false;
     long long v = 0;
