@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class TVCLBitmapEx {
 public:
@@ -25,6 +26,13 @@ public:
     void LoadFromFile(const std::string& fileName);
     // Writes by extension through a temporary file; raises TScError on failure.
     void SaveToFile(const std::string& fileName);
+    // The decoding step of LoadFromFile on bytes already in memory: fileName picks
+    // the format and names the file in messages. Returns false, touching nothing but
+    // the author texts, when the extension names no format.
+    bool LoadFromBytes(const std::string& fileName, std::string_view bytes);
+    // The encoding step of SaveToFile: the file's bytes, or false when the extension
+    // names no format.
+    bool SaveToBytes(const std::string& fileName, std::string& bytes);
     void ResizeImage(int newWidth, int newHeight, int filter);
     void MirrorImage();
     void FlipImage();
