@@ -1,0 +1,66 @@
+// LoadSculptFile on object XML files. Whatever the bytes, the reader must hand back a
+// rectangular grid of at most 257 points a side, inside the sculpt range, with a
+// stored stitching type; errors go to the (silent) reporter.
+#include "core/uScReport.h"
+#include "sculptfiles/uScFileIO.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+class TSilentReporter final : public TScReporter {
+public:
+    void ShowMessage(const std::string&) override {}
+    void ShowWarnings(const std::string&) override {}
+    void Beep() override {}
+};
+
+TSilentReporter gSilent;
+std::unique_ptr<QTemporaryDir> gDir;
+
+bool WriteInput(const std::string& name, const std::uint8_t* data, std::size_t size)
+{
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    gDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/objectxml_fuzz-XXXXXX");
+    SetReporter(&gSilent);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string name = gDir->path().toStdString() + "/input.xml";
+    if (!WriteInput(name, data, size))
+        return 0;
+    TStitchType st = stAutoDetect;
+    TADbl3D grid;
+    if (!LoadSculptFile(name, st, grid))
+        __builtin_trap();
+    if (grid.size() < 2 || grid.size() > 257 || grid[0].size() < 2 || grid[0].size() > 257 || st > stCylinder)
+        __builtin_trap();
+    for (const auto& row : grid) {
+        if (row.size() != grid[0].size())
+            __builtin_trap();
+        for (const auto& p : row)
+            for (double v : p)
+                if (!(v >= -0.9921875 && v <= 1.0))
+                    __builtin_trap();
+    }
+    return 0;
+}

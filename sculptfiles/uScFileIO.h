@@ -1,0 +1,46 @@
+// Sculpt files by extension, and the sculpt map proper: an RGB image in which every
+// sampled pixel holds one grid point (red, green, blue = X, Y, Z).
+#pragma once
+
+#include "core/uDbl3D.h"
+#include "core/uScPrim.h"
+
+#include <cstdint>
+#include <string>
+
+// Reads a sculpt file chosen by its extension (.tga .bmp .png images, .obj, .xml);
+// any other name makes the generated shape it names and returns false. The grid is
+// then fitted into the sculpt range. stitchType may change (stAutoDetect is resolved).
+bool LoadSculptFile(const std::string& fileName, TStitchType& stitchType, TADbl3D& grid);
+// Writes grid by the extension: images through SaveSculptImage, ".obj" writes
+// nothing, anything else the object XML file with the extension replaced by ".xml"
+// (under exactly that name: renaming is the caller's business for object files).
+// Returns the name written, "" when nothing was written. Raises TScError when the
+// object XML file cannot be written.
+std::string SaveSculptFile(const std::string& fileName, TStitchType stitchType, const TADbl3D& grid);
+
+// Reads a sculpt map image; any failure (unreadable file, unsupported aspect ratio
+// or pixel scale) gives the "32x32" primitive silently.
+void LoadSculptImage(const std::string& fileName, TStitchType& stitchType, TADbl3D& grid);
+// Writes the grid as a sculpt map of "Tga Size" / 32 pixels per face: PNG for a
+// ".png" name, a 24-bit TGA otherwise (".bmp" too), under AutoRename's name.
+// Returns that name; "" when the grid is empty or writing failed (the failure is
+// added to the save warnings).
+std::string SaveSculptImage(const std::string& fileName, const TADbl3D& grid);
+
+// requested unless it is stAutoDetect; otherwise the type the grid's seams show.
+TStitchType DetectStitchType(const TADbl3D& grid, int width, int height, TStitchType requested);
+
+// Channel byte of a coordinate: Round(v * 128 + 127), halves to even, within 0 ... 255.
+std::uint8_t CoordToByte(double v);
+inline double ByteToCoord(int b)
+{
+    return (b - 127) / 128.0;
+}
+// The unrounded channel level v * 128 + 127 (what the XYZ spin edits show).
+inline double CoordToLevel(double v)
+{
+    return v * 128.0 + 127.0;
+}
+// The packed colour of a point: red (X) in the low byte, then green (Y), blue (Z).
+std::uint32_t CoordToColor(const TDbl3D& p);

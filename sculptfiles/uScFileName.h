@@ -1,0 +1,31 @@
+// File naming for saves (automatic renaming with a three-digit suffix, the save
+// warnings shown when a save ends) and the program's private temporary folder.
+#pragma once
+
+#include <string>
+
+// The name to write for baseName + ext (ext with its dot). With "File OverWrite"
+// off, an existing file moves the name on to the next free three-digit suffix
+// (rock_005 -> rock_006) and the rename is noted in the save warnings.
+std::string AutoRename(const std::string& baseName, const std::string& ext);
+
+// The warnings collected during one save: lines separated by CR LF.
+const std::string& SaveWarnings();
+void ClearSaveWarnings();
+void AddSaveWarning(const std::string& line);
+// Shows the warnings in the warning box (through the reporter) when there are any,
+// then clears them.
+void ShowSaveWarnings();
+
+// The private temporary folder, ending with "/"; empty while it is not created.
+const std::string& TempFolder();
+// Creates a new private folder (mode 0700, unique to this process) under the
+// user's temporary folder; does nothing when it exists already. Raises TScError
+// when it cannot be created.
+void CreateTempFolder();
+// Deletes the files directly in the temporary folder and the folder itself;
+// failures are ignored.
+void RemoveTempFolder();
+// Creates a new empty file with a unique name in the temporary folder and returns
+// its path; "" when the folder is not created or the file cannot be made.
+std::string TempFileName();
