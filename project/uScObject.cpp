@@ -1,0 +1,648 @@
+#include "project/uScObject.h"
+
+#include "core/uFileUtil.h"
+#include "core/uScError.h"
+#include "sculptfiles/uScFileName.h"
+#include "sculptfiles/uScObjectXml.h"
+#include "sculptfiles/uVCLBitmapEx.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+namespace {
+
+constexpr double kHalfSpan = 255.0 / 256.0; // half the width of the sculpt range
+// The grid image is drawn in ARGB; these are its colours.
+constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr QRgb kRed = 0xFFFF0000;
+constexpr QRgb kBlue = 0xFF0000FF;
+constexpr QRgb kBlack = 0xFF000000;
+constexpr QRgb kGrey = 0xFF7F7F7F;
+constexpr QRgb kMagenta = 0xFFFF00FF;
+// Beyond this many pixels a texture image costs more memory than it shows detail.
+constexpr long long kMaxImagePixels = 4LL << 20;
+
+std::size_t Idx(int i)
+{
+    return static_cast<std::size_t>(i);
+}
+
+void FillAT3B(TAT3B& a, int width, int height, bool value)
+{
+    a.assign(Idx(height), std::vector<bool>(Idx(width), value));
+}
+
+QRgb LineColour(int index)
+{
+    if (index % 8 == 0)
+        return kRed;
+    if (index % 4 == 0)
+        return kBlue;
+    if (index % 2 == 0)
+        return kBlack;
+    return kGrey;
+}
+
+void VerticalLine(QImage& image, int x, QRgb colour)
+{
+    if (x < 0 || x >= image.width())
+        return;
+    for (int y = 0; y < image.height(); ++y)
+        reinterpret_cast<QRgb*>(image.scanLine(y))[x] = colour;
+}
+
+void HorizontalLine(QImage& image, int y, QRgb colour)
+{
+    if (y < 0 || y >= image.height())
+        return;
+    QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    std::fill(line, line + image.width(), colour);
+}
+
+// Redrawing every grid image after an undo step or a project load would cost
+// milliseconds per object; QImage copies share their pixels until written, so the
+// few sizes a project uses are drawn once and handed out as copies.
+QImage MemoGridImage(int imageWidth, int imageHeight, int width, int height)
+{
+    struct TEntry {
+        int ImageWidth, ImageHeight, Width, Height;
+        QImage Image;
+    };
+    static std::vector<TEntry> memo;
+    for (const TEntry& e : memo)
+        if (e.ImageWidth == imageWidth && e.ImageHeight == imageHeight && e.Width == width &&
+            e.Height == height)
+            return e.Image;
+    QImage image(imageWidth, imageHeight, QImage::Format_ARGB32);
+    if (image.isNull())
+        return image;
+    DrawGridImage(image, width, height, true);
+    if (memo.size() >= 8)
+        memo.erase(memo.begin());
+    memo.push_back({imageWidth, imageHeight, width, height, image});
+    return image;
+}
+
+// Tile start: round(size * offset) moved left by whole tiles into (-tile, 0]; tiles
+// further left would not show.
+int TileStart(int size, double offset, int tile)
+{
+    const double start =
+        std::clamp(static_cast<double>(RoundHalfEven(size * offset)), -4.0 * size, 4.0 * size);
+    long long x0 = static_cast<long long>(start);
+    if (x0 > 0)
+        x0 -= ((x0 + tile - 1) / tile) * tile;
+    else if (x0 <= -tile)
+        x0 += ((-x0) / tile) * tile;
+    return static_cast<int>(x0);
+}
+
+// Tile size for a repeat count; repeats at or below 0 count as 1, and the tile is
+// kept between 1 pixel and ten times the image, so that an absurd repeat cannot
+// ask the resampler for a gigantic picture.
+int TileSize(int size, double repeat)
+{
+    if (!(repeat > 0.0))
+        repeat = 1.0;
+    const double t = std::clamp(size / repeat, 1.0, 10.0 * size);
+    return static_cast<int>(std::max(1LL, RoundHalfEven(t)));
+}
+
+} // namespace
+
+void GridImageSize(int width, int height, int& imageWidth, int& imageHeight)
+{
+    const long long cellsX = std::max(0, width - 1);
+    const long long cellsY = std::max(0, height - 1);
+    long long cell = kImageCellSize;
+    while (cell > 1 && cellsX * cell * cellsY * cell > kMaxImagePixels)
+        cell /= 2;
+    imageWidth = static_cast<int>(cellsX * cell);
+    imageHeight = static_cast<int>(cellsY * cell);
+}
+
+void DrawGridImage(QImage& image, int width, int height, bool withLabels)
+{
+    if (image.isNull())
+        return;
+    if (image.format() != QImage::Format_ARGB32)
+        image = image.convertToFormat(QImage::Format_ARGB32);
+    image.fill(kWhite);
+    const int iw = image.width();
+    const int ih = image.height();
+
+    // Two pixels per cell border (f*k - 1 and f*k); the index counts from the right
+    // and from the bottom edge.
+    const int e = width - 1;
+    if (e > 0) {
+        const int f = iw / e;
+        for (int k = 1; k <= e; ++k)
+            VerticalLine(image, f * k - 1, LineColour(e - k));
+        for (int k = 0; k < e; ++k)
+            VerticalLine(image, f * k, LineColour(e - k));
+    }
+    const int g = height - 1;
+    if (g > 0) {
+        const int step = ih / g;
+        const int m = g - std::clamp(g / 2 - 2, 1, 8);
+        auto colour = [m](int index) { return index == m ? kMagenta : LineColour(index); };
+        for (int k = 1; k <= g; ++k)
+            HorizontalLine(image, step * k - 1, colour(g - k));
+        for (int k = 0; k < g; ++k)
+            HorizontalLine(image, step * k, colour(g - k));
+    }
+
+    if (!withLabels || e / 2 == 0 || g / 2 == 0)
+        return;
+    const int w = iw / (e / 2);
+    const int h = ih / (g / 2);
+    const int half = w / 2;
+    const int q = half / 4;
+    const int pixels = 2 * (half - q);
+    if (pixels <= 0)
+        return;
+    static const char kHex[] = "0123456789ABCDEF";
+    QPainter painter(&image);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixels);
+    painter.setFont(font);
+    painter.setPen(QColor(kBlack));
+    // Positions are the top-left corner of the text; QPainter places the baseline.
+    const int ascent = QFontMetrics(font).ascent();
+    for (int b = 0; b < g / 2; ++b)
+        for (int a = 0; a < e / 2; ++a) {
+            const int y = h * b + q + ascent;
+            painter.drawText(w * a + q, y, QString(QChar(kHex[a % 16])));
+            painter.drawText(w * a + half, y, QString(QChar(kHex[b % 16])));
+        }
+}
+
+TScObject::TScObject(std::string name, bool withImage, TScPrimHold prim)
+    : Name(std::move(name)), FPrim(std::move(prim))
+{
+    if (!FPrim)
+        throw TScError("An object needs a sculpt prim.");
+    FWidth = std::max(0, Prim().Width);
+    FHeight = std::max(0, Prim().Height);
+    Archived = true;
+    AllocateArrays();
+    if (withImage)
+        Texture.Image.emplace();
+    Reset();
+}
+
+TScObject::TScObject(const TScObject& source, bool withImage, TScPrimHold prim)
+    : FPrim(std::move(prim))
+{
+    if (!FPrim)
+        throw TScError("An object needs a sculpt prim.");
+    FWidth = std::max(0, Prim().Width);
+    FHeight = std::max(0, Prim().Height);
+    if (FWidth != source.FWidth || FHeight != source.FHeight)
+        throw TScError("The sculpt prim of \"" + source.Name + "\" has another size.");
+    CopyStateFrom(source);
+    // The view-dependent arrays are not part of the copied state; ProjectToView
+    // fills them, but they have their size from the start.
+    FillAT3B(SurfacePoints, FWidth, FHeight, false);
+    NewGrid2D(ScreenPoints, FWidth, FHeight);
+    if (withImage)
+        Texture.Image.emplace();
+}
+
+void TScObject::AllocateArrays()
+{
+    NewGrid(WorldPoints, FWidth, FHeight);
+    NewGrid(FaceNormals, std::max(0, FWidth - 1), std::max(0, FHeight - 1));
+    FillAT3B(SurfacePoints, FWidth, FHeight, false);
+    FillAT3B(PointSelected, FWidth, FHeight, false);
+    FillAT3B(PointLocked, FWidth, FHeight, false);
+    NewGrid2D(ScreenPoints, FWidth, FHeight);
+    ColLines.assign(Idx(FWidth), true);
+    RowLines.assign(Idx(FHeight), true);
+}
+
+void TScObject::CopyStateFrom(const TScObject& source)
+{
+    if (&source == this)
+        return;
+    if (FWidth != source.FWidth || FHeight != source.FHeight)
+        throw TScError("The sculpt prim of \"" + source.Name + "\" has another size.");
+    Name = source.Name;
+    Visible = source.Visible;
+    Locked = source.Locked;
+    PointEdit = source.PointEdit;
+    Selected = source.Selected;
+    SelCol = source.SelCol;
+    SelRow = source.SelRow;
+    SelPointCount = source.SelPointCount;
+    Position = source.Position;
+    Scale = source.Scale;
+    Rotation = source.Rotation;
+    InvRotation = source.InvRotation;
+    Archived = source.Archived;
+    Texture.TextureFile = source.Texture.TextureFile;
+    Texture.CacheFile = source.Texture.CacheFile;
+    Texture.OffsetU = source.Texture.OffsetU;
+    Texture.OffsetV = source.Texture.OffsetV;
+    Texture.RepeatU = source.Texture.RepeatU;
+    Texture.RepeatV = source.Texture.RepeatV;
+    Texture.FlipX = source.Texture.FlipX;
+    Texture.FlipY = source.Texture.FlipY;
+    WorldPoints = source.WorldPoints;
+    PointSelected = source.PointSelected;
+    PointLocked = source.PointLocked;
+    FaceNormals = source.FaceNormals;
+    BoxCorners = source.BoxCorners;
+    RowLines = source.RowLines;
+    ColLines = source.ColLines;
+}
+
+void TScObject::Reset()
+{
+    Visible = true;
+    Locked = false;
+    PointEdit = false;
+    Selected = false;
+    Position = {0.0, 0.0, 0.0};
+    Scale = {1.0, 1.0, 1.0};
+    SetRotation(QuatFromEulerDeg({0.0, 0.0, 0.0}));
+    FillAT3B(PointSelected, FWidth, FHeight, false);
+    FillAT3B(PointLocked, FWidth, FHeight, false);
+    ColLines.assign(Idx(FWidth), true);
+    RowLines.assign(Idx(FHeight), true);
+    Texture.TextureFile.clear();
+    Texture.CacheFile.clear();
+    Texture.OffsetU = 0.0;
+    Texture.OffsetV = 0.0;
+    Texture.RepeatU = 1.0;
+    Texture.RepeatV = 1.0;
+    Texture.FlipX = false;
+    Texture.FlipY = false;
+    RedrawGridImage();
+    Recompute();
+}
+
+void TScObject::SetRotation(const TDblQuat& q)
+{
+    Rotation = q;
+    InvRotation = QuatConjugate(q);
+}
+
+void TScObject::SetScale(const TDbl3D& v)
+{
+    Scale = v;
+    ClampScale();
+}
+
+void TScObject::ClampScale()
+{
+    // NaN becomes the smallest size rather than poisoning every world point.
+    for (double& s : Scale)
+        s = std::isnan(s) ? kMinObjectScale : std::clamp(s, kMinObjectScale, kMaxObjectScale);
+}
+
+TDbl3D TScObject::GridToWorld(const TDbl3D& g) const
+{
+    TDbl3D local;
+    for (int i = 0; i < 3; ++i) {
+        const double n = (g[i] - kSculptMin) / kHalfSpan - 1.0;
+        local[i] = n * Scale[i] / 2.0;
+    }
+    return AddDbl3D(QuatRotate(local, Rotation), Position);
+}
+
+void TScObject::Recompute()
+{
+    ClampScale();
+    const TADbl3D& grid = Prim().Grid;
+    // The prim keeps its size for life; the bounds only guard against a grid that
+    // someone replaced with one of another size.
+    const int rows = std::min(FHeight, static_cast<int>(grid.size()));
+    for (int r = 0; r < rows; ++r) {
+        const auto& src = grid[Idx(r)];
+        auto& dst = WorldPoints[Idx(r)];
+        const int cols = std::min(FWidth, static_cast<int>(src.size()));
+        for (int c = 0; c < cols; ++c)
+            dst[Idx(c)] = GridToWorld(src[Idx(c)]);
+    }
+    const TADbl3D& w = WorldPoints;
+    for (int r = 0; r + 1 < FHeight; ++r)
+        for (int c = 0; c + 1 < FWidth; ++c) {
+            const std::size_t r0 = Idx(r), r1 = Idx(r + 1), c0 = Idx(c), c1 = Idx(c + 1);
+            const TDbl3D t1 = TriangleNormal(w[r0][c0], w[r0][c1], w[r1][c1]);
+            const TDbl3D t2 = TriangleNormal(w[r1][c1], w[r1][c0], w[r0][c0]);
+            FaceNormals[r0][c0] = NormalizeDbl3D(AddDbl3D(t1, t2));
+        }
+    for (int k = 0; k < 8; ++k) {
+        const TDbl3D corner{(k & 4) ? kSculptMax : kSculptMin, (k & 2) ? kSculptMax : kSculptMin,
+            (k & 1) ? kSculptMax : kSculptMin};
+        BoxCorners[Idx(k)] = GridToWorld(corner);
+    }
+    ProjectToView();
+}
+
+void TScObject::ProjectToView()
+{
+    ProjectToView(CurrentSide);
+}
+
+void TScObject::ProjectToView(const TViewSide& side)
+{
+    for (int r = 0; r < FHeight; ++r)
+        for (int c = 0; c < FWidth; ++c)
+            ScreenPoints[Idx(r)][Idx(c)] = ProjectPoint(side, WorldPoints[Idx(r)][Idx(c)]);
+    for (int k = 0; k < 8; ++k)
+        ScreenBox[Idx(k)] = ProjectPoint(side, BoxCorners[Idx(k)]);
+
+    TAT3B& s = SurfacePoints;
+    for (auto& row : s)
+        std::fill(row.begin(), row.end(), false);
+    for (int r = 0; r + 1 < FHeight; ++r)
+        for (int c = 0; c + 1 < FWidth; ++c)
+            if (FacesViewer(side, FaceNormals[Idx(r)][Idx(c)])) {
+                s[Idx(r)][Idx(c)] = true;
+                s[Idx(r)][Idx(c + 1)] = true;
+                s[Idx(r + 1)][Idx(c)] = true;
+                s[Idx(r + 1)][Idx(c + 1)] = true;
+            }
+    if (FWidth == 0 || FHeight == 0)
+        return;
+
+    const TStitchType type = Prim().StitchType;
+    const std::size_t lastCol = Idx(FWidth - 1);
+    const std::size_t lastRow = Idx(FHeight - 1);
+    if (type != stPlane)
+        for (auto& row : s) {
+            const bool v = row[0] || row[lastCol];
+            row[0] = row[lastCol] = v;
+        }
+    if (type == stSphere) {
+        for (std::size_t r : {std::size_t{0}, lastRow}) {
+            const bool v = std::find(s[r].begin(), s[r].end(), true) != s[r].end();
+            std::fill(s[r].begin(), s[r].end(), v);
+        }
+    } else if (type == stTorus) {
+        for (std::size_t c = 0; c <= lastCol; ++c) {
+            const bool v = s[0][c] || s[lastRow][c];
+            s[0][c] = s[lastRow][c] = v;
+        }
+        const bool v = s[0][0] || s[0][lastCol] || s[lastRow][0] || s[lastRow][lastCol];
+        s[0][0] = s[0][lastCol] = s[lastRow][0] = s[lastRow][lastCol] = v;
+    }
+}
+
+void TScObject::UpdatePointSelection()
+{
+    SelPointCount = 0;
+    if (FWidth == 0 || FHeight == 0)
+        return;
+    TAT3B& p = PointSelected;
+    const TStitchType type = Prim().StitchType;
+    const std::size_t lastCol = Idx(FWidth - 1);
+    const std::size_t lastRow = Idx(FHeight - 1);
+
+    if (type == stSphere) {
+        for (std::size_t r : {std::size_t{0}, lastRow}) {
+            const bool v = std::find(p[r].begin(), p[r].end(), true) != p[r].end();
+            std::fill(p[r].begin(), p[r].end(), v);
+        }
+    } else if (type == stTorus) {
+        for (std::size_t c = 0; c <= lastCol; ++c) {
+            const bool v = p[0][c] || p[lastRow][c];
+            p[0][c] = p[lastRow][c] = v;
+        }
+    }
+    if (type != stPlane)
+        for (auto& row : p) {
+            const bool v = row[0] || row[lastCol];
+            row[0] = row[lastCol] = v;
+        }
+
+    auto count = [this, &p](std::size_t r, std::size_t c) {
+        if (p[r][c]) {
+            ++SelPointCount;
+            SelRow = static_cast<std::int32_t>(r);
+            SelCol = static_cast<std::int32_t>(c);
+        }
+    };
+    // Each vertex that a seam repeats is counted at its first place only.
+    switch (type) {
+    case stSphere:
+        count(0, 0);
+        for (std::size_t r = 1; r < lastRow; ++r)
+            for (std::size_t c = 0; c < lastCol; ++c)
+                count(r, c);
+        if (lastRow > 0)
+            count(lastRow, 0);
+        break;
+    case stTorus:
+        for (std::size_t r = 0; r < std::max<std::size_t>(lastRow, 1); ++r)
+            for (std::size_t c = 0; c < std::max<std::size_t>(lastCol, 1); ++c)
+                count(r, c);
+        break;
+    case stCylinder:
+        for (std::size_t r = 0; r <= lastRow; ++r)
+            for (std::size_t c = 0; c < std::max<std::size_t>(lastCol, 1); ++c)
+                count(r, c);
+        break;
+    default:
+        for (std::size_t r = 0; r <= lastRow; ++r)
+            for (std::size_t c = 0; c <= lastCol; ++c)
+                count(r, c);
+        break;
+    }
+}
+
+void TScObject::SelectAllPoints(bool flag)
+{
+    FillAT3B(PointSelected, FWidth, FHeight, flag);
+    UpdatePointSelection();
+}
+
+TDbl3D TScObject::GetSelectedPoint() const
+{
+    const TADbl3D& grid = Prim().Grid;
+    if (SelPointCount != 1 || SelRow < 0 || SelCol < 0 || Idx(SelRow) >= grid.size() ||
+        Idx(SelCol) >= grid[Idx(SelRow)].size())
+        return {0.0, 0.0, 0.0};
+    return grid[Idx(SelRow)][Idx(SelCol)];
+}
+
+void TScObject::SetPointFromScreen(int row, int col)
+{
+    SetPointFromScreen(CurrentSide, row, col);
+}
+
+void TScObject::SetPointFromScreen(const TViewSide& side, int row, int col)
+{
+    TADbl3D& grid = Prim().Grid;
+    if (row < 0 || col < 0 || row >= FHeight || col >= FWidth || Idx(row) >= grid.size() ||
+        Idx(col) >= grid[Idx(row)].size())
+        return;
+    TDbl3D w = WorldPoints[Idx(row)][Idx(col)];
+    UnprojectPoint(side, ScreenPoints[Idx(row)][Idx(col)], w);
+    const TDbl3D local = QuatRotate(SubDbl3D(w, Position), InvRotation);
+    TDbl3D& g = grid[Idx(row)][Idx(col)];
+    for (int i = 0; i < 3; ++i) {
+        const double s = std::max(Scale[i], kMinObjectScale);
+        g[i] = (local[i] * 2.0 / s + 1.0) * kHalfSpan + kSculptMin;
+    }
+}
+
+void TScObject::RescaleToRange(const TDbl3D& maxCorner, const TDbl3D& minCorner)
+{
+    // The offset moves the centre of the used extent, seen in the old placement, to
+    // the object's position: local centre = Scale * ((Min + Max) / 2 - 1/256) / (255/128).
+    TDbl3D offset{0.0, 0.0, 0.0};
+    for (int i = 0; i < 3; ++i) {
+        const double d = maxCorner[i] - minCorner[i];
+        if (!(d > 0.0))
+            continue;
+        offset[i] = Scale[i] * (minCorner[i] + maxCorner[i] - 1.0 / 128.0) / (255.0 / 64.0);
+        Scale[i] = d * Scale[i] / kSculptSpan;
+    }
+    Position = AddDbl3D(Position, QuatRotate(offset, Rotation));
+}
+
+void TScObject::ExtendBounds(TDbl3D& max, TDbl3D& min) const
+{
+    for (const auto& row : WorldPoints)
+        for (const TDbl3D& p : row)
+            for (int i = 0; i < 3; ++i) {
+                max[Idx(i)] = std::max(max[Idx(i)], p[Idx(i)]);
+                min[Idx(i)] = std::min(min[Idx(i)], p[Idx(i)]);
+            }
+}
+
+void TScObject::RedrawGridImage()
+{
+    if (!Texture.Image)
+        return;
+    int iw = 0, ih = 0;
+    GridImageSize(FWidth, FHeight, iw, ih);
+    *Texture.Image = (iw > 0 && ih > 0) ? MemoGridImage(iw, ih, FWidth, FHeight) : QImage();
+}
+
+void TScObject::RenderTexture()
+{
+    QImage& image = *Texture.Image;
+    int iw = 0, ih = 0;
+    GridImageSize(FWidth, FHeight, iw, ih);
+    TVCLBitmapEx texture;
+    texture.LoadFromFile(Texture.TextureFile);
+    if (texture.Empty() || iw <= 0 || ih <= 0) {
+        // A picture of no known kind reads as nothing; the grid shows instead.
+        RedrawGridImage();
+        return;
+    }
+    const int tw = TileSize(iw, Texture.RepeatU);
+    const int th = TileSize(ih, Texture.RepeatV);
+    texture.ResizeImage(tw, th, 5);
+    if (Texture.FlipX)
+        texture.MirrorImage();
+    if (Texture.FlipY)
+        texture.FlipImage();
+
+    image = QImage(iw, ih, QImage::Format_ARGB32);
+    if (image.isNull())
+        return;
+    image.fill(kWhite);
+    const int x0 = TileStart(iw, Texture.OffsetU, tw);
+    const int y0 = TileStart(ih, Texture.OffsetV, th);
+    QPainter painter(&image);
+    // Tiles replace the pixels, alpha included, as the texture is opaque where it is.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (int y = y0; y < ih; y += th)
+        for (int x = x0; x < iw; x += tw)
+            painter.drawImage(x, y, texture.Image);
+    painter.end();
+
+    const std::string cacheFile = TempFileName();
+    if (cacheFile.empty())
+        return;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    // PNG keeps the alpha channel; the lowest compression level keeps saving quick.
+    if (!image.save(&buffer, "PNG", 85))
+        return;
+    try {
+        WriteFileAtomically(cacheFile, std::string_view(bytes.constData(), Idx(bytes.size())));
+        Texture.CacheFile = cacheFile;
+    } catch (const TScError&) {
+        // Without a cache the texture is rendered again next time; nothing is lost.
+    }
+}
+
+void TScObject::UpdateTextureImage()
+{
+    if (!Texture.Image)
+        return;
+    int iw = 0, ih = 0;
+    GridImageSize(FWidth, FHeight, iw, ih);
+    if (!Texture.CacheFile.empty() &&
+        QFileInfo(QString::fromStdString(Texture.CacheFile)).isFile()) {
+        QImage cached;
+        if (cached.load(QString::fromStdString(Texture.CacheFile), "PNG") && cached.width() == iw &&
+            cached.height() == ih) {
+            *Texture.Image = cached.convertToFormat(QImage::Format_ARGB32);
+            return;
+        }
+        // An unreadable cache is rendered anew from the texture below.
+        Texture.CacheFile.clear();
+    }
+    if (!Texture.TextureFile.empty() &&
+        QFileInfo(QString::fromStdString(Texture.TextureFile)).isFile()) {
+        RenderTexture();
+        return;
+    }
+    RedrawGridImage();
+}
+
+std::string TScObject::WriteXml(const std::string& projectFile) const
+{
+    std::string text;
+    auto line = [&text](const std::string& s) {
+        text += s;
+        text += "\r\n";
+    };
+    line(XmlOpen("object"));
+    line(XmlElement("name", Name));
+    line(XmlElement("sculpted_prim",
+        QFileInfo(QString::fromStdString(Prim().FileName)).fileName().toStdString()));
+    line(XmlBoolElement("locked", Locked));
+    line(XmlTripleElement("position", Position));
+    line(XmlTripleElement("scale", Scale));
+    line(XmlTripleElement("rotation", QuatToEulerDeg(Rotation)));
+    line(XmlBoolElement("archived", Archived));
+    line(XmlOpen("texture"));
+    std::string texturePath;
+    const QFileInfo texture(QString::fromStdString(Texture.TextureFile));
+    if (!Texture.TextureFile.empty() && texture.isFile()) {
+        const QDir projectDir = QFileInfo(QString::fromStdString(projectFile)).absoluteDir();
+        texturePath = projectDir.relativeFilePath(texture.absoluteFilePath()).toStdString();
+    }
+    line(XmlElement("name", texturePath));
+    line(XmlPairElement("offset", Texture.OffsetU, Texture.OffsetV));
+    line(XmlPairElement("scale", Texture.RepeatU, Texture.RepeatV));
+    line(XmlBoolElement("flipX", Texture.FlipX));
+    line(XmlBoolElement("flipY", Texture.FlipY));
+    line(XmlClose("texture"));
+    line(XmlOpen("locked_vertex"));
+    for (int r = 0; r < FHeight; ++r)
+        for (int c = 0; c < FWidth; ++c)
+            if (PointLocked[Idx(r)][Idx(c)])
+                line(XmlEmptyValueLine(c, r));
+    line(XmlClose("locked_vertex"));
+    line(XmlClose("object"));
+    return text;
+}

@@ -1,0 +1,141 @@
+// A scene object: a shared sculpt prim placed in the world with a name, a
+// transform, texture settings, per-vertex selection and locks, and the derived
+// geometry (world points, face normals, 2D projection) that views and export read.
+#pragma once
+
+#include "core/uDbl3D.h"
+#include "core/uScPrim.h"
+#include "project/uScPrimHold.h"
+#include "project/uViewSides.h"
+
+#include <QImage>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A [row][column] array of booleans: vertex selection, vertex locks, front surface.
+using TAT3B = std::vector<std::vector<bool>>;
+// One boolean per row or per column.
+using TELine = std::vector<bool>;
+
+struct TTexture {
+    std::string TextureFile; // full path of the texture picture, or empty
+    std::string CacheFile; // the rendered image in the temporary folder, or empty
+    // The object's texture image, one square per grid cell; only objects of a
+    // collection made with images have one (it is empty until first drawn).
+    std::optional<QImage> Image;
+    double OffsetU = 0.0; // -1 .. 1, fraction of the image
+    double OffsetV = 0.0;
+    double RepeatU = 1.0; // repeats per face
+    double RepeatV = 1.0;
+    bool FlipX = false;
+    bool FlipY = false;
+};
+
+inline constexpr double kMinObjectScale = 0.01;
+inline constexpr double kMaxObjectScale = 10.0;
+// Pixels per grid cell of the texture image.
+inline constexpr int kImageCellSize = 32;
+
+class TScObject {
+public:
+    // The object holds prim for its whole life. withImage gives it a texture image.
+    // The new object is Reset.
+    TScObject(std::string name, bool withImage, TScPrimHold prim);
+    // A copy of source's saved state (see CopyStateFrom) on prim, which must have
+    // source's grid size; nothing is recomputed and the image is left to be drawn.
+    TScObject(const TScObject& source, bool withImage, TScPrimHold prim);
+    TScObject(const TScObject&) = delete;
+    TScObject& operator=(const TScObject&) = delete;
+
+    void Reset();
+    void SetRotation(const TDblQuat& q);
+    void SetScale(const TDbl3D& v);
+    void ClampScale();
+
+    // World points, face normals, box corners, then ProjectToView.
+    void Recompute();
+    // 2D points and front surface for the current view side.
+    void ProjectToView();
+    void ProjectToView(const TViewSide& side);
+    // Merges the vertex selection across the seams and counts the distinct vertices.
+    void UpdatePointSelection();
+    void SelectAllPoints(bool flag);
+    // The single selected vertex in sculpt coordinates, else (0, 0, 0).
+    TDbl3D GetSelectedPoint() const;
+    // Writes the prim's point (row, col) from the edited ScreenPoints[row][col]
+    // (not clamped or stitched; the caller conforms the prim afterwards).
+    void SetPointFromScreen(int row, int col);
+    void SetPointFromScreen(const TViewSide& side, int row, int col);
+    // Keeps the world shape while the prim's used extent minCorner..maxCorner is
+    // stretched over the whole sculpt range.
+    void RescaleToRange(const TDbl3D& maxCorner, const TDbl3D& minCorner);
+    // Widens (max, min) by every world point.
+    void ExtendBounds(TDbl3D& max, TDbl3D& min) const;
+
+    // The cached, rendered or grid image, by what exists (nothing without an image).
+    void UpdateTextureImage();
+
+    // The object's element of the project XML file, every line ended by CR LF;
+    // the texture path is made relative to projectFile's folder.
+    std::string WriteXml(const std::string& projectFile) const;
+
+    // Copies the state an undo step keeps: flags, selection counts, transform,
+    // texture settings and the per-vertex arrays (not the image, not the 2D data).
+    void CopyStateFrom(const TScObject& source);
+
+    TScPrim& Prim() const { return *FPrim.Get(); }
+    TScPrims& PrimCache() const { return *FPrim.Cache(); }
+    int Width() const { return FWidth; } // the prim's columns at creation
+    int Height() const { return FHeight; } // the prim's rows at creation
+
+    TDblQuat InvRotation = kIdentityQuat;
+    std::string Name;
+    bool Visible = true;
+    bool Locked = false;
+    bool PointEdit = false;
+    bool Selected = false;
+    std::int32_t SelCol = 0;
+    std::int32_t SelRow = 0;
+    std::int32_t SelPointCount = 0;
+    TDbl3D Position{0.0, 0.0, 0.0};
+    TDbl3D Scale{1.0, 1.0, 1.0};
+    TDblQuat Rotation = kIdentityQuat;
+    TADbl3D WorldPoints;
+    std::array<TDbl3D, 8> BoxCorners{};
+    TADbl3D FaceNormals;
+    TAT3B SurfacePoints;
+    TAT3B PointSelected;
+    TAT3B PointLocked;
+    TADbl2D ScreenPoints;
+    std::array<TDbl2D, 8> ScreenBox{};
+    TELine ColLines;
+    TELine RowLines;
+    TTexture Texture;
+    bool Archived = true;
+
+private:
+    // The collection moves an object onto a copied prim when it refills itself
+    // from an undo step (TScObjects::CopyFrom).
+    friend class TScObjects;
+
+    TDbl3D GridToWorld(const TDbl3D& g) const;
+    void AllocateArrays();
+    void RedrawGridImage();
+    void RenderTexture();
+
+    TScPrimHold FPrim;
+    int FWidth = 0;
+    int FHeight = 0;
+};
+
+// Size of the texture image of a width x height grid: kImageCellSize pixels per
+// cell, with smaller cells for grids so large that the image would pass 4 M pixels.
+void GridImageSize(int width, int height, int& imageWidth, int& imageHeight);
+// Draws the default picture of an object without texture into image (its size is
+// kept): white, cell borders coloured by index, the magenta row and, with labels,
+// the hexadecimal column-pair and row-pair digits.
+void DrawGridImage(QImage& image, int width, int height, bool withLabels);

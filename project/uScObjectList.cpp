@@ -1,0 +1,344 @@
+#include "project/uScObjectList.h"
+
+#include "core/uScError.h"
+#include "core/uScReport.h"
+#include "core/uSettings.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+// Whether target's prims can be refilled in place from source's: the same number
+// of prims with the same grid sizes, position by position.
+bool SameShapes(const TScPrims& source, const TScPrims& target)
+{
+    if (source.Count() != target.Count())
+        return false;
+    for (int i = 0; i < source.Count(); ++i) {
+        const TScPrim& s = source[i];
+        const TScPrim& t = target[i];
+        if (s.Width != t.Width || s.Height != t.Height || s.Grid.size() != t.Grid.size())
+            return false;
+        for (std::size_t r = 0; r < s.Grid.size(); ++r)
+            if (s.Grid[r].size() != t.Grid[r].size())
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TScObjects::TScObjects(TScPrims& prims, bool withImages) : FPrims(&prims), FWithImages(withImages)
+{
+}
+
+TScObjects::~TScObjects()
+{
+    // Last to first, as the layer list was built; each object gives its hold back.
+    while (!FItems.empty())
+        FItems.pop_back();
+}
+
+TScObject* TScObjects::AddObject(
+    const std::string& name, const std::string& primFile, TScPrim* prim, TStitchType stitchType)
+{
+    if (Settings.MaxObjects > 0 && Count() >= Settings.MaxObjects) {
+        Reporter().Beep();
+        return nullptr;
+    }
+    // The hold is taken before anything else can fail, so that a failure below
+    // gives it back with the unwinding.
+    TScPrimHold hold = prim ? TScPrimHold::Take(*FPrims, *prim)
+                            : TScPrimHold::Acquire(*FPrims, primFile, stitchType);
+    auto obj = std::make_unique<TScObject>(
+        name.empty() ? NewObjectName() : name, FWithImages, std::move(hold));
+    FItems.push_back(std::move(obj));
+    return FItems.back().get();
+}
+
+TScObject& TScObjects::AddObjectCopy(const TScObject& source, TScPrim& prim)
+{
+    FItems.push_back(
+        std::make_unique<TScObject>(source, FWithImages, TScPrimHold::Take(*FPrims, prim)));
+    return *FItems.back();
+}
+
+void TScObjects::CopyFrom(TScObjects& source)
+{
+    if (&source == this)
+        return;
+    TScPrims& target = *FPrims;
+    TScPrims& from = source.Prims();
+    if (&target == &from)
+        throw TScError("A project cannot be copied into another project on its prim cache.");
+    // Refilling frees or overwrites every prim of the target cache: a hold from
+    // anywhere but this collection's objects would be left on a changed or freed prim.
+    std::unordered_map<const TScPrim*, int> ownHolds;
+    for (const auto& obj : FItems)
+        ++ownHolds[&obj->Prim()];
+    for (int i = 0; i < target.Count(); ++i) {
+        const auto it = ownHolds.find(&target[i]);
+        if (target[i].RefCount > (it == ownHolds.end() ? 0 : it->second))
+            throw TScError("The sculpt prim \"" + target[i].FileName + "\" is still in use.");
+    }
+
+    try {
+        for (auto& obj : FItems)
+            obj->FPrim.Detach();
+        TScPrimTbl table;
+        if (SameShapes(from, target)) {
+            // Same sizes as last time (the usual undo step): copy over the old
+            // grids instead of freeing and allocating every row again.
+            table.reserve(static_cast<std::size_t>(from.Count()));
+            for (int i = 0; i < from.Count(); ++i) {
+                TScPrim& t = target[i];
+                const TScPrim& f = from[i];
+                t.FileName = f.FileName;
+                t.StitchType = f.StitchType;
+                t.Grid = f.Grid;
+                table.push_back({&from[i], &t});
+            }
+        } else {
+            from.Snapshot(target, table);
+        }
+        // Only the copied objects hold the copies; their holds count themselves.
+        for (int i = 0; i < target.Count(); ++i)
+            target[i].RefCount = 0;
+
+        const std::size_t count = static_cast<std::size_t>(source.Count());
+        for (std::size_t i = 0; i < count; ++i) {
+            const TScObject& src = *source.FItems[i];
+            TScPrim* copy = FindCopy(table, &src.Prim());
+            if (!copy) {
+                // An object on a prim of another cache: its prim comes along on its own.
+                copy = &target.AddCopy(src.Prim());
+                copy->RefCount = 0;
+            }
+            TScPrimHold hold = TScPrimHold::Take(target, *copy);
+            if (i < FItems.size() && FItems[i]->FWidth == src.FWidth &&
+                FItems[i]->FHeight == src.FHeight) {
+                FItems[i]->FPrim = std::move(hold);
+                FItems[i]->CopyStateFrom(src);
+            } else {
+                auto obj = std::make_unique<TScObject>(src, FWithImages, std::move(hold));
+                if (i < FItems.size())
+                    FItems[i] = std::move(obj);
+                else
+                    FItems.push_back(std::move(obj));
+            }
+        }
+        // Objects beyond the source's count hold nothing any more.
+        FItems.resize(count);
+        UpdateSelection();
+    } catch (...) {
+        // Objects whose holds were given back must not outlive the failure.
+        FItems.clear();
+        UpdateSelection();
+        throw;
+    }
+}
+
+void TScObjects::DeleteObject(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    FItems.erase(FItems.begin() + index);
+    UpdateSelection();
+}
+
+void TScObjects::ClearObjects()
+{
+    while (!FItems.empty())
+        FItems.pop_back();
+    UpdateSelection();
+    // Objects of other collections may still hold prims of this cache; those stay.
+    PurgePrims();
+}
+
+void TScObjects::PurgePrims()
+{
+    DropUnheldPrims(*FPrims);
+}
+
+std::string TScObjects::NewObjectName() const
+{
+    std::unordered_set<std::string> names;
+    for (const auto& obj : FItems)
+        names.insert(obj->Name);
+    for (int n = 1;; ++n) {
+        std::string candidate = "Object" + std::to_string(n);
+        if (!names.count(candidate))
+            return candidate;
+    }
+}
+
+int TScObjects::IndexOf(const TScObject* obj) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (FItems[static_cast<std::size_t>(i)].get() == obj)
+            return i;
+    return -1;
+}
+
+void TScObjects::UpdateSelection()
+{
+    PointEditMode = false;
+    SelCount = 0;
+    ActiveIndex = -1;
+    Active = nullptr;
+    for (int i = 0; i < Count(); ++i) {
+        TScObject& obj = (*this)[i];
+        if (!obj.Selected)
+            continue;
+        Active = &obj;
+        ++SelCount;
+        ActiveIndex = i;
+        if (obj.PointEdit)
+            PointEditMode = true;
+    }
+    if (SelCount != 1) {
+        Active = nullptr;
+        PointEditMode = false;
+        ActiveIndex = -1;
+    }
+}
+
+void TScObjects::SelectAllObjects(bool flag)
+{
+    for (auto& obj : FItems)
+        obj->Selected = flag;
+    UpdateSelection();
+}
+
+void TScObjects::ReverseObjectSelection()
+{
+    for (auto& obj : FItems)
+        obj->Selected = !obj->Selected;
+    UpdateSelection();
+}
+
+TScObject* TScObjects::TogglePointEdit(int index)
+{
+    if (index < 0 || index >= Count())
+        return nullptr;
+    TScObject& target = (*this)[index];
+    if (target.PointEdit) {
+        target.PointEdit = false;
+    } else {
+        for (auto& obj : FItems)
+            obj->PointEdit = false;
+        target.PointEdit = true;
+    }
+    return &target;
+}
+
+void TScObjects::LockSelectedObjects(bool flag)
+{
+    for (auto& obj : FItems)
+        if (obj->Selected)
+            obj->Locked = flag;
+}
+
+void TScObjects::LockAllObjects(bool flag)
+{
+    for (auto& obj : FItems)
+        obj->Locked = flag;
+}
+
+void TScObjects::ReverseObjectLocks()
+{
+    for (auto& obj : FItems)
+        obj->Locked = !obj->Locked;
+}
+
+void TScObjects::ReverseVisibility()
+{
+    for (auto& obj : FItems)
+        obj->Visible = !obj->Visible;
+}
+
+void TScObjects::PrimChanged()
+{
+    if (!Active)
+        return;
+    // Sharing is by the prim itself: two prims may carry one file name after both
+    // were saved into one folder, and only the edited one has changed.
+    const TScPrim* prim = &Active->Prim();
+    for (auto& obj : FItems)
+        if (&obj->Prim() == prim)
+            obj->Recompute();
+    UpdateFrame(false);
+}
+
+void TScObjects::ViewChanged()
+{
+    for (auto& obj : FItems)
+        obj->ProjectToView();
+    UpdateFrame(true);
+}
+
+void TScObjects::RecomputeAll()
+{
+    for (auto& obj : FItems)
+        obj->Recompute();
+    UpdateFrame(true);
+}
+
+void TScObjects::RecomputeSelected()
+{
+    for (auto& obj : FItems)
+        if (obj->Selected && !obj->Locked)
+            obj->Recompute();
+    UpdateFrame(true);
+}
+
+void TScObjects::UpdateTextures()
+{
+    for (auto& obj : FItems)
+        obj->UpdateTextureImage();
+}
+
+void TScObjects::UpdateFrame(bool withCentre)
+{
+    TDbl2D mn{10.0, 10.0};
+    TDbl2D mx{-10.0, -10.0};
+    auto widen = [&mn, &mx](const TDbl2D& p) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            mn[i] = std::min(mn[i], p[i]);
+            mx[i] = std::max(mx[i], p[i]);
+        }
+    };
+    if (PointEditMode && Active) {
+        const TScObject& a = *Active;
+        for (std::size_t r = 0; r < a.PointSelected.size(); ++r)
+            for (std::size_t c = 0; c < a.PointSelected[r].size(); ++c)
+                if (a.PointSelected[r][c])
+                    widen(a.ScreenPoints[r][c]);
+    } else {
+        for (const auto& obj : FItems)
+            if (obj->Selected)
+                for (const TDbl2D& p : obj->ScreenBox)
+                    widen(p);
+    }
+    FrameCorners = {{{mn[0], mn[1]}, {mx[0], mn[1]}, {mn[0], mx[1]}, {mx[0], mx[1]}}};
+    if (withCentre)
+        FrameCentre = {(mn[0] + mx[0]) / 2.0, (mn[1] + mx[1]) / 2.0};
+}
+
+void TScObjects::RescaleShared(const TDbl3D& maxCorner, const TDbl3D& minCorner)
+{
+    if (!Active)
+        return;
+    const TScPrim* prim = &Active->Prim();
+    for (auto& obj : FItems)
+        if (&obj->Prim() == prim)
+            obj->RescaleToRange(maxCorner, minCorner);
+}
+
+void TScObjects::Bounds3D(TDbl3D& max, TDbl3D& min) const
+{
+    for (const auto& obj : FItems)
+        obj->ExtendBounds(max, min);
+}

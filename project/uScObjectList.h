@@ -1,0 +1,97 @@
+// The project: an ordered list of scene objects that owns them, the selection that
+// editing commands read (selected objects, the single active object, control-point
+// editing), the selection frame in the TSUCHI plane, and the change notifications
+// that keep the objects' derived geometry in step with their prims.
+#pragma once
+
+#include "core/uDbl3D.h"
+#include "core/uScPrim.h"
+#include "project/uScObject.h"
+#include "sculptfiles/uScPrims.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TScObjects {
+public:
+    // An empty project drawing its prims from prims (not owned, must outlive it).
+    TScObjects(TScPrims& prims, bool withImages);
+    ~TScObjects();
+    TScObjects(const TScObjects&) = delete;
+    TScObjects& operator=(const TScObjects&) = delete;
+
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TScObject& operator[](int index) const { return *FItems[static_cast<std::size_t>(index)]; }
+    TScPrims& Prims() const { return *FPrims; }
+    bool WithImages() const { return FWithImages; }
+
+    // Appends a new object on prim (a prim of Prims()), or, without one, on the prim
+    // Prims() gives for primFile. An empty name becomes NewObjectName(). At the
+    // "Max Objects" limit nothing is added, the reporter beeps and the result is
+    // nullptr. The caller refreshes the selection and the frame.
+    TScObject* AddObject(const std::string& name, const std::string& primFile, TScPrim* prim,
+        TStitchType stitchType);
+    // Appends a copy of source's saved state on prim (a prim of Prims() of source's
+    // size), without the "Max Objects" limit: for restoring objects that existed.
+    TScObject& AddObjectCopy(const TScObject& source, TScPrim& prim);
+    // Replaces this collection's objects and prims by copies of source's: every prim
+    // of source.Prims() and every object with the state an undo step keeps. The
+    // copies ignore "Max Objects" (they existed already). Objects and prims of the
+    // same sizes are refilled in place. Raises TScError, changing nothing, when
+    // something besides this collection's objects holds a prim of Prims(); after
+    // any other failure (memory only) the collection is left empty.
+    void CopyFrom(TScObjects& source);
+    // Frees the object (its prim is freed only when nothing else holds it).
+    // The selection is refreshed, so Active never refers to a freed object.
+    void DeleteObject(int index);
+    // Deletes every object, then drops the prims nobody holds from Prims().
+    void ClearObjects();
+    // Drops the prims of Prims() that no object holds.
+    void PurgePrims();
+    // "Object" + the smallest n >= 1 that no object is named.
+    std::string NewObjectName() const;
+    // The index of obj in the list, or -1.
+    int IndexOf(const TScObject* obj) const;
+
+    void UpdateSelection();
+    void SelectAllObjects(bool flag);
+    void ReverseObjectSelection();
+    // Moves the PointEdit flag to the object at index, or takes it off when the object
+    // has it. Returns that object. The caller calls UpdateSelection.
+    TScObject* TogglePointEdit(int index);
+    void LockSelectedObjects(bool flag);
+    void LockAllObjects(bool flag);
+    void ReverseObjectLocks();
+    void ReverseVisibility();
+
+    // After an edit of Active's grid: recompute every object on that prim.
+    void PrimChanged();
+    // After a change of the view side: reproject every object.
+    void ViewChanged();
+    void RecomputeAll();
+    // Recomputes the selected objects that are not locked.
+    void RecomputeSelected();
+    void UpdateTextures();
+    void UpdateFrame(bool withCentre);
+    // RescaleToRange on every object that shares Active's prim.
+    void RescaleShared(const TDbl3D& maxCorner, const TDbl3D& minCorner);
+    void Bounds3D(TDbl3D& max, TDbl3D& min) const;
+
+    std::int32_t SelCount = 0;
+    std::int32_t ActiveIndex = -1;
+    TScObject* Active = nullptr;
+    // True exactly when one object is selected and it has PointEdit; set only by
+    // UpdateSelection. Commands then act on Active's selected vertices.
+    bool PointEditMode = false;
+    // [0] (MinX, MinY), [1] (MaxX, MinY), [2] (MinX, MaxY), [3] (MaxX, MaxY).
+    std::array<TDbl2D, 4> FrameCorners{};
+    TDbl2D FrameCentre{0.0, 0.0};
+
+private:
+    TScPrims* FPrims;
+    bool FWithImages;
+    std::vector<std::unique_ptr<TScObject>> FItems;
+};

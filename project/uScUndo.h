@@ -1,0 +1,61 @@
+// Whole-project undo: a ring of 32 snapshots of the project (prims and objects),
+// recorded after every change; undo and redo copy a neighbouring snapshot back.
+#pragma once
+
+#include "project/uScObjectList.h"
+#include "sculptfiles/uScPrims.h"
+
+#include <array>
+#include <memory>
+
+inline constexpr int kUndoSlotCount = 32;
+
+// target.CopyFrom(source): target's objects and prims become copies of source's.
+void CopyProject(TScObjects& source, TScObjects& target);
+
+class TScUndo {
+public:
+    // The history of live (which must outlive it), with all 32 slots created empty.
+    explicit TScUndo(TScObjects& live);
+    TScUndo(const TScUndo&) = delete;
+    TScUndo& operator=(const TScUndo&) = delete;
+
+    // Stores the live project as the newest step; steps after the current one are
+    // dropped.
+    void RecordUndo();
+    // Restore the previous or next step into the live project, reproject it for the
+    // current side and redraw its texture images. Nothing when not possible.
+    void Undo();
+    void Redo();
+    bool CanUndo() const;
+    bool CanRedo() const;
+
+    // False for good once copying a step failed; the failure is not reported.
+    bool UndoEnabled() const { return FUndoEnabled; }
+    int UndoPos() const { return FUndoPos; }
+    int UndoEnd() const { return FUndoEnd; }
+    bool SlotValid(int slot) const { return FSlotValid[Wrap(slot)]; }
+    const TScObjects& SlotObjects(int slot) const { return *FSlots[Wrap(slot)].Objects; }
+    const TScPrims& SlotPrims(int slot) const { return *FSlots[Wrap(slot)].Prims; }
+
+private:
+    struct TSlot {
+        // Objects are declared after their prims, so they go first.
+        std::unique_ptr<TScPrims> Prims;
+        std::unique_ptr<TScObjects> Objects;
+    };
+    static std::size_t Wrap(int slot)
+    {
+        return static_cast<std::size_t>(
+            ((slot % kUndoSlotCount) + kUndoSlotCount) % kUndoSlotCount);
+    }
+    bool Copy(TScObjects& source, TScObjects& target);
+    void Restore(int slot);
+
+    TScObjects* FLive;
+    std::array<TSlot, kUndoSlotCount> FSlots;
+    std::array<bool, kUndoSlotCount> FSlotValid{};
+    int FUndoPos = kUndoSlotCount - 1;
+    int FUndoEnd = kUndoSlotCount - 1;
+    bool FUndoEnabled = true;
+};

@@ -1,0 +1,370 @@
+#include "ProjectTestUtil.h"
+
+#include "sculptfiles/uScFileName.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+namespace {
+
+class ScUndo : public TProjectTest {
+protected:
+    TScObject& AddOn(TScPrim& prim, const std::string& name = "")
+    {
+        TScObject* obj = FProject.AddObject(name, "", &prim, stPlane);
+        EXPECT_NE(obj, nullptr);
+        return *obj;
+    }
+    double X(int index = 0) const { return FProject[index].Position[0]; }
+
+    TScPrims FPrims;
+    TScObjects FProject{FPrims, true};
+    TScUndo FUndo{FProject}; // declared last: goes first
+};
+
+TEST_F(ScUndo, NothingToUndoAtStart)
+{
+    EXPECT_FALSE(FUndo.CanUndo());
+    EXPECT_FALSE(FUndo.CanRedo());
+    EXPECT_TRUE(FUndo.UndoEnabled());
+    EXPECT_EQ(FUndo.UndoPos(), 31);
+    EXPECT_EQ(FUndo.UndoEnd(), 31);
+    FUndo.RecordUndo(); // the baseline alone gives no undo either
+    EXPECT_FALSE(FUndo.CanUndo());
+    EXPECT_FALSE(FUndo.CanRedo());
+    EXPECT_EQ(FUndo.UndoPos(), 0);
+}
+
+TEST_F(ScUndo, UndoAndRedoOneChange)
+{
+    TScPrim& prim = LoadedPrim(FPrims, "p.tga", stPlane, TestGrid(5, 5));
+    AddOn(prim, "a");
+    FUndo.RecordUndo();
+    FProject[0].Position = {2, 0, 0};
+    AddOn(prim, "b");
+    FUndo.RecordUndo();
+    ASSERT_TRUE(FUndo.CanUndo());
+    FUndo.Undo();
+    EXPECT_EQ(FProject.Count(), 1);
+    EXPECT_EQ(X(), 0.0);
+    EXPECT_TRUE(FUndo.CanRedo());
+    EXPECT_FALSE(FUndo.CanUndo());
+    FUndo.Redo();
+    ASSERT_EQ(FProject.Count(), 2);
+    EXPECT_EQ(X(), 2.0);
+    EXPECT_EQ(FProject[1].Name, "b");
+    EXPECT_FALSE(FUndo.CanRedo());
+    EXPECT_TRUE(FUndo.CanUndo());
+}
+
+TEST_F(ScUndo, RingHolds31Steps)
+{
+    TScPrim& prim = LoadedPrim(FPrims, "p.tga", stPlane, TestGrid(3, 3));
+    AddOn(prim);
+    FUndo.RecordUndo(); // baseline, x = 0
+    for (int i = 1; i <= 40; ++i) {
+        FProject[0].Position = {static_cast<double>(i), 0, 0};
+        FUndo.RecordUndo();
+    }
+    int undos = 0;
+    while (FUndo.CanUndo()) {
+        FUndo.Undo();
+        ++undos;
+        ASSERT_LE(undos, 40);
+    }
+    EXPECT_EQ(undos, 31);
+    EXPECT_EQ(X(), 9.0);
+    FUndo.Undo(); // the 32nd does nothing
+    EXPECT_EQ(X(), 9.0);
+    int redos = 0;
+    while (FUndo.CanRedo()) {
+        FUndo.Redo();
+        ++redos;
+        ASSERT_LE(redos, 40);
+    }
+    EXPECT_EQ(redos, 31);
+    EXPECT_EQ(X(), 40.0);
+}
+
+TEST_F(ScUndo, NewChangeAfterUndoDiscardsRedo)
+{
+    TScPrim& prim = LoadedPrim(FPrims, "p.tga", stPlane, TestGrid(3, 3));
+    AddOn(prim);
+    FUndo.RecordUndo();
+    for (int i = 1; i <= 3; ++i) {
+        FProject[0].Position = {static_cast<double>(i), 0, 0};
+        FUndo.RecordUndo();
+    }
+    FUndo.Undo();
+    FUndo.Undo();
+    EXPECT_EQ(X(), 1.0);
+    EXPECT_TRUE(FUndo.CanRedo());
+    FProject[0].Position = {7, 0, 0};
+    FUndo.RecordUndo();
+    EXPECT_FALSE(FUndo.CanRedo());
+    FUndo.Redo();
+    EXPECT_EQ(X(), 7.0);
+    FUndo.Undo();
+    EXPECT_EQ(X(), 1.0);
+}
+
+TEST_F(ScUndo, StepsKeepObjectStateAndGrids)
+{
+    TScPrim& prim = LoadedPrim(FPrims, "p.tga", stSphere, TestGrid(9, 9));
+    TScObject& a = AddOn(prim, "a");
+    a.Archived = false;
+    a.Locked = true;
+    a.Visible = false;
+    a.PointEdit = true;
+    a.Selected = true;
+    a.PointSelected[3][4] = true;
+    a.UpdatePointSelection();
+    a.PointLocked[5][5] = true;
+    a.SetScale({2, 3, 4});
+    a.SetRotation(QuatFromEulerDeg({10, 20, 30}));
+    a.Texture.TextureFile = "/nowhere/t.png";
+    a.Texture.OffsetU = 0.5;
+    a.Texture.RepeatV = 3;
+    a.Texture.FlipX = true;
+    a.RowLines[2] = false;
+    a.Recompute();
+    const TADbl3D grid = prim.Grid;
+    const TADbl3D world = a.WorldPoints;
+    FUndo.RecordUndo();
+
+    FProject[0].Reset();
+    FProject[0].Archived = true;
+    FProject[0].Name = "changed";
+    prim.Grid[4][4] = {1, 1, 1};
+    FUndo.RecordUndo();
+    FUndo.Undo();
+
+    ASSERT_EQ(FProject.Count(), 1);
+    const TScObject& r = FProject[0];
+    EXPECT_EQ(r.Name, "a");
+    EXPECT_FALSE(r.Archived);
+    EXPECT_TRUE(r.Locked);
+    EXPECT_FALSE(r.Visible);
+    EXPECT_TRUE(r.PointEdit);
+    EXPECT_TRUE(r.Selected);
+    EXPECT_TRUE(r.PointSelected[3][4]);
+    EXPECT_EQ(r.SelPointCount, 1);
+    EXPECT_EQ(r.SelRow, 3);
+    EXPECT_EQ(r.SelCol, 4);
+    EXPECT_TRUE(r.PointLocked[5][5]);
+    EXPECT_EQ(r.Scale, (TDbl3D{2, 3, 4}));
+    EXPECT_EQ(r.Rotation, QuatFromEulerDeg({10, 20, 30}));
+    EXPECT_EQ(r.InvRotation, QuatConjugate(r.Rotation));
+    EXPECT_EQ(r.Texture.TextureFile, "/nowhere/t.png");
+    EXPECT_EQ(r.Texture.OffsetU, 0.5);
+    EXPECT_EQ(r.Texture.RepeatV, 3.0);
+    EXPECT_TRUE(r.Texture.FlipX);
+    EXPECT_FALSE(r.RowLines[2]);
+    EXPECT_EQ(r.WorldPoints, world);
+    EXPECT_EQ(r.Prim().Grid, grid);
+    EXPECT_EQ(r.Prim().FileName, "p.tga");
+    EXPECT_EQ(r.Prim().StitchType, stSphere);
+    // The restored project is reprojected and its selection is current.
+    EXPECT_EQ(r.ScreenPoints[1][1], ProjectPoint(r.WorldPoints[1][1]));
+    EXPECT_EQ(FProject.Active, &FProject[0]);
+    EXPECT_TRUE(FProject.PointEditMode);
+
+    FUndo.Redo();
+    EXPECT_TRUE(FProject[0].Archived);
+    EXPECT_EQ(FProject[0].Name, "changed");
+    EXPECT_EQ(FProject[0].Prim().Grid[4][4], (TDbl3D{1, 1, 1}));
+}
+
+TEST_F(ScUndo, SharedPrimsStaySharedAndCountedExactly)
+{
+    TScPrim& shared = LoadedPrim(FPrims, "s.tga", stPlane, TestGrid(5, 5));
+    TScPrim& other = LoadedPrim(FPrims, "o.tga", stPlane, TestGrid(3, 3));
+    AddOn(shared);
+    AddOn(shared);
+    AddOn(other);
+    FUndo.RecordUndo();
+    FProject[2].Position = {1, 1, 1};
+    FUndo.RecordUndo();
+    for (int round = 0; round < 5; ++round) {
+        FUndo.Undo();
+        FUndo.Redo();
+    }
+    ASSERT_EQ(FProject.Count(), 3);
+    EXPECT_EQ(&FProject[0].Prim(), &FProject[1].Prim());
+    EXPECT_NE(&FProject[0].Prim(), &FProject[2].Prim());
+    EXPECT_EQ(FPrims.Count(), 2);
+    EXPECT_EQ(FProject[0].Prim().RefCount, 2);
+    EXPECT_EQ(FProject[2].Prim().RefCount, 1);
+    // Snapshots live in their own caches.
+    const TScObjects& slot = FUndo.SlotObjects(FUndo.UndoPos());
+    ASSERT_EQ(slot.Count(), 3);
+    EXPECT_EQ(&slot.Prims(), &FUndo.SlotPrims(FUndo.UndoPos()));
+    EXPECT_NE(&slot[0].Prim(), &FProject[0].Prim());
+    EXPECT_EQ(&slot[0].Prim(), &slot[1].Prim());
+    EXPECT_EQ(slot[0].Prim().RefCount, 2);
+    // Deleting a live object after an undo frees nothing a snapshot uses.
+    FProject.DeleteObject(0);
+    FProject.DeleteObject(0);
+    EXPECT_EQ(FPrims.Count(), 1);
+    EXPECT_EQ(slot[0].Prim().Grid.size(), 5u);
+}
+
+TEST_F(ScUndo, SnapshotsHaveNoImagesAndRestoredObjectsDo)
+{
+    TScPrim& prim = LoadedPrim(FPrims, "p.tga", stPlane, TestGrid(9, 5));
+    AddOn(prim);
+    FUndo.RecordUndo();
+    FProject[0].Position = {1, 0, 0};
+    FUndo.RecordUndo();
+    EXPECT_FALSE(FUndo.SlotObjects(FUndo.UndoPos())[0].Texture.Image.has_value());
+    FUndo.Undo();
+    ASSERT_TRUE(FProject[0].Texture.Image.has_value());
+    EXPECT_EQ(FProject[0].Texture.Image->size(), QSize(256, 128));
+    EXPECT_EQ(FProject[0].Texture.Image->pixel(0, 16), 0xFFFF0000u);
+}
+
+TEST_F(ScUndo, RedoShowsTheTextureNotTheGrid)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CreateTempFolder();
+    QImage tex(8, 8, QImage::Format_ARGB32);
+    tex.fill(0xFF00FF00);
+    const QString file = dir.filePath("green.png");
+    ASSERT_TRUE(tex.save(file));
+
+    TScPrim& prim = LoadedPrim(FPrims, "p.tga", stPlane, TestGrid(9, 9));
+    AddOn(prim);
+    FUndo.RecordUndo();
+    FProject[0].Texture.TextureFile = file.toStdString();
+    FProject[0].UpdateTextureImage();
+    FUndo.RecordUndo();
+    FUndo.Undo();
+    EXPECT_EQ(FProject[0].Texture.Image->pixel(100, 100), 0xFFFFFFFFu); // grid image
+    FUndo.Redo();
+    EXPECT_EQ(FProject[0].Texture.Image->pixel(100, 100), 0xFF00FF00u);
+    FUndo.Undo(); // the undo slots hold no image; the files stay in the temporary folder
+    FProject.ClearObjects();
+    RemoveTempFolder();
+}
+
+TEST_F(ScUndo, LoweredMaxObjectsDoesNotBreakUndo)
+{
+    TRecordingReporter reporter;
+    TScPrim& prim = LoadedPrim(FPrims, "p.tga", stPlane, TestGrid(3, 3));
+    for (int i = 0; i < 4; ++i)
+        AddOn(prim);
+    FUndo.RecordUndo();
+    FProject.DeleteObject(0);
+    FUndo.RecordUndo();
+    Settings.MaxObjects = 2;
+    FUndo.Undo();
+    EXPECT_EQ(FProject.Count(), 4);
+    EXPECT_TRUE(FUndo.UndoEnabled());
+    EXPECT_EQ(reporter.Beeps, 0);
+}
+
+TEST_F(ScUndo, AFailedCopySwitchesUndoOffWithoutFreeingHeldPrims)
+{
+    TScPrim& prim = LoadedPrim(FPrims, "p.tga", stPlane, TestGrid(3, 3));
+    AddOn(prim);
+    FUndo.RecordUndo();
+    FProject[0].Position = {1, 0, 0};
+    FUndo.RecordUndo();
+    {
+        // A hold from outside the project (an editing command keeping the prim)
+        // must not be left on a freed prim by the restore.
+        TScPrimHold outside = TScPrimHold::Take(FPrims, prim);
+        FUndo.Undo();
+        EXPECT_FALSE(FUndo.UndoEnabled());
+        EXPECT_FALSE(FUndo.CanUndo());
+        EXPECT_FALSE(FUndo.CanRedo());
+        // The refused restore left the live project as it was.
+        ASSERT_EQ(FProject.Count(), 1);
+        EXPECT_EQ(X(), 1.0);
+        EXPECT_EQ(&FProject[0].Prim(), &prim);
+        EXPECT_EQ(prim.RefCount, 2);
+        ASSERT_EQ(FPrims.Count(), 1);
+        EXPECT_EQ(&FPrims[0], &prim);
+        EXPECT_EQ(prim.Grid.size(), 3u);
+    }
+    const int pos = FUndo.UndoPos();
+    FUndo.RecordUndo(); // still advances, stores nothing
+    EXPECT_EQ(FUndo.UndoPos(), (pos + 1) % 32);
+    EXPECT_FALSE(FUndo.SlotValid(FUndo.UndoPos()));
+    EXPECT_FALSE(FUndo.CanUndo());
+}
+
+TEST_F(ScUndo, StepsOfDifferentShapes)
+{
+    // Steps with other prim and object counts and sizes: slots and the live project
+    // are refilled in place where the sizes match and rebuilt where they do not.
+    TScPrim& big = LoadedPrim(FPrims, "big.tga", stSphere, TestGrid(9, 9));
+    AddOn(big, "a");
+    FUndo.RecordUndo(); // A: a on big
+    TScPrim& small = LoadedPrim(FPrims, "small.tga", stTorus, TestGrid(3, 5));
+    AddOn(small, "b");
+    AddOn(big, "c");
+    FUndo.RecordUndo(); // B: a, c on big; b on small
+    FProject.DeleteObject(0);
+    FProject.DeleteObject(1);
+    FProject.PurgePrims();
+    ASSERT_EQ(FPrims.Count(), 1);
+    FUndo.RecordUndo(); // C: b on small
+
+    struct TStep {
+        std::vector<std::string> Names;
+        std::vector<int> Widths;
+        int Prims;
+    };
+    const TStep a{{"a"}, {9}, 1}, b{{"a", "b", "c"}, {9, 3, 9}, 2}, c{{"b"}, {3}, 1};
+    auto check = [this](const TStep& step) {
+        ASSERT_EQ(FProject.Count(), static_cast<int>(step.Names.size()));
+        for (int i = 0; i < FProject.Count(); ++i) {
+            EXPECT_EQ(FProject[i].Name, step.Names[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(FProject[i].Width(), step.Widths[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(FProject[i].Prim().Width, FProject[i].Width());
+            EXPECT_EQ(
+                FProject[i].WorldPoints[0].size(), static_cast<std::size_t>(FProject[i].Width()));
+        }
+        EXPECT_EQ(FPrims.Count(), step.Prims);
+        int holds = 0;
+        for (int i = 0; i < FPrims.Count(); ++i)
+            holds += FPrims[i].RefCount;
+        EXPECT_EQ(holds, FProject.Count());
+    };
+    const std::pair<bool, const TStep*> moves[] = {// (undo, else redo), expected step
+        {true, &b}, {true, &a}, {false, &b}, {false, &c}, {true, &b}, {true, &a}};
+    for (auto [undo, step] : moves) {
+        if (undo)
+            FUndo.Undo();
+        else
+            FUndo.Redo();
+        check(*step);
+    }
+    EXPECT_TRUE(FUndo.UndoEnabled());
+}
+
+TEST_F(ScUndo, CopyProjectCopiesAllPrimsInOrder)
+{
+    LoadedPrim(FPrims, "unused", stTorus, TestGrid(3, 3));
+    TScPrim& used = LoadedPrim(FPrims, "used.tga", stPlane, TestGrid(4, 4));
+    AddOn(used, "x");
+    TScPrims prims;
+    TScObjects copy(prims, false);
+    CopyProject(FProject, copy);
+    ASSERT_EQ(prims.Count(), 2);
+    EXPECT_EQ(prims[0].FileName, "unused");
+    EXPECT_EQ(prims[0].RefCount, 0);
+    EXPECT_EQ(prims[1].RefCount, 1);
+    ASSERT_EQ(copy.Count(), 1);
+    EXPECT_EQ(&copy[0].Prim(), &prims[1]);
+    EXPECT_EQ(copy[0].Name, "x");
+    // Copying again replaces, and counts stay exact.
+    CopyProject(FProject, copy);
+    EXPECT_EQ(prims.Count(), 2);
+    EXPECT_EQ(prims[1].RefCount, 1);
+    EXPECT_EQ(copy.Count(), 1);
+}
+
+} // namespace
