@@ -1,0 +1,201 @@
+// Timing of the project XML file: a project of 32 objects, each on its own 33 x 33
+// prim, saved and loaded, beside the formatting and the parsing of the same numbers
+// alone (the floor any text format of these numbers has to pay).
+#include "core/uFileUtil.h"
+#include "core/uNumText.h"
+#include "core/uSettings.h"
+#include "project/uScObjects.h"
+#include "project/uScProjectXml.h"
+#include "sculptfiles/uScObjectXml.h"
+
+#include <QGuiApplication>
+#include <pugixml.hpp>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int kObjects = 32;
+constexpr int kSide = 33;
+
+TADbl3D BenchGrid(int seed)
+{
+    TADbl3D g;
+    NewGrid(g, kSide, kSide);
+    for (int r = 0; r < kSide; ++r)
+        for (int c = 0; c < kSide; ++c) {
+            const double u = 2 * M_PI * c / (kSide - 1), v = M_PI * r / (kSide - 1);
+            g[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = {
+                0.9 * std::sin(v) * std::cos(u), 0.9 * std::sin(v) * std::sin(u),
+                0.9 * std::cos(v) + 0.01 * seed / kObjects};
+        }
+    return g;
+}
+
+struct TBenchProject {
+    TBenchProject()
+    {
+        Settings.MaxObjects = 0;
+        for (int i = 0; i < kObjects; ++i) {
+            const std::string name = "prim" + std::to_string(i) + ".tga";
+            Prims.AddLoaded(name, stSphere, BenchGrid(i));
+            TScObject* obj = Project.AddObject("", name, Prims.FindByName(name), stSphere);
+            obj->Position = {0.5 * i, 0.1 * i, 0};
+            obj->SetRotation(QuatFromEulerDeg({3.0 * i, 5.0 * i, 7.0 * i}));
+        }
+        Project.RecomputeAll();
+        File = Dir.filePath("project.xml").toStdString();
+    }
+    QTemporaryDir Dir;
+    std::string File;
+    TScPrims Prims;
+    TScObjects Project{Prims, true};
+};
+
+// Every number the project file holds, in file order: the grid points, then per
+// object position, scale, rotation, texture offset and repeats.
+std::vector<double> ProjectNumbers(const TScObjects& project)
+{
+    std::vector<double> numbers;
+    for (int i = 0; i < project.Prims().Count(); ++i)
+        for (const auto& row : project.Prims()[i].Grid)
+            for (const TDbl3D& p : row)
+                numbers.insert(numbers.end(), p.begin(), p.end());
+    for (int i = 0; i < project.Count(); ++i) {
+        const TScObject& o = project[i];
+        numbers.insert(numbers.end(), o.Position.begin(), o.Position.end());
+        numbers.insert(numbers.end(), o.Scale.begin(), o.Scale.end());
+        const TDbl3D e = QuatToEulerDeg(o.Rotation);
+        numbers.insert(numbers.end(), e.begin(), e.end());
+        numbers.insert(numbers.end(), {o.Texture.OffsetU, o.Texture.OffsetV, o.Texture.RepeatU,
+                                       o.Texture.RepeatV});
+    }
+    return numbers;
+}
+
+std::string FormatNumbers(const std::vector<double>& numbers)
+{
+    std::string out;
+    out.reserve(numbers.size() * 12);
+    for (double v : numbers) {
+        AppendFixed(out, v, 8);
+        out += ' ';
+    }
+    return out;
+}
+
+void BM_SaveXmlProject(benchmark::State& state)
+{
+    TBenchProject p;
+    for (auto _ : state)
+        SaveXmlProject(p.Project, p.File);
+    state.counters["bytes"] = static_cast<double>(ReadWholeFile(p.File).size());
+}
+BENCHMARK(BM_SaveXmlProject)->Unit(benchmark::kMillisecond);
+
+void BM_FormatNumbersOnly(benchmark::State& state)
+{
+    TBenchProject p;
+    const std::vector<double> numbers = ProjectNumbers(p.Project);
+    for (auto _ : state) {
+        std::string text = FormatNumbers(numbers);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["numbers"] = static_cast<double>(numbers.size());
+}
+BENCHMARK(BM_FormatNumbersOnly)->Unit(benchmark::kMillisecond);
+
+void BM_LoadXmlProject(benchmark::State& state)
+{
+    TBenchProject p;
+    SaveXmlProject(p.Project, p.File);
+    TScPrims prims;
+    TScObjects loaded(prims, true);
+    for (auto _ : state)
+        LoadXmlProject(loaded, p.File);
+    if (loaded.Count() != kObjects)
+        state.SkipWithError("the project did not load");
+}
+BENCHMARK(BM_LoadXmlProject)->Unit(benchmark::kMillisecond);
+
+// Splitting the numbers' text at blanks and parsing every number.
+void BM_ParseNumbersOnly(benchmark::State& state)
+{
+    TBenchProject p;
+    const std::string text = FormatNumbers(ProjectNumbers(p.Project));
+    for (auto _ : state) {
+        double sum = 0;
+        std::string_view rest = text;
+        while (!rest.empty()) {
+            const auto blank = rest.find(' ');
+            double v = 0;
+            ParseDouble(rest.substr(0, blank), v);
+            sum += v;
+            rest.remove_prefix(blank == std::string_view::npos ? rest.size() : blank + 1);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_ParseNumbersOnly)->Unit(benchmark::kMillisecond);
+
+// The parts of a load that are not number parsing, for comparison: building the
+// XML tree of the same file, and recomputing the objects' geometry (a load does it
+// when each object is made and once more at the end).
+void BM_XmlTreeOnly(benchmark::State& state)
+{
+    TBenchProject p;
+    SaveXmlProject(p.Project, p.File);
+    const std::string bytes = ReadWholeFile(p.File);
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        benchmark::DoNotOptimize(doc.load_buffer(bytes.data(), bytes.size()).status);
+    }
+}
+BENCHMARK(BM_XmlTreeOnly)->Unit(benchmark::kMillisecond);
+
+// The shared vertex-text parser on the same points, one text per point as the
+// tree hands them over.
+void BM_ParseTripleOnly(benchmark::State& state)
+{
+    TBenchProject p;
+    std::vector<std::string> texts;
+    for (int i = 0; i < p.Prims.Count(); ++i)
+        for (const auto& row : p.Prims[i].Grid)
+            for (const TDbl3D& v : row)
+                texts.push_back(FormatFixed(v[0], 8) + " " + FormatFixed(v[1], 8) + " " +
+                                FormatFixed(v[2], 8));
+    for (auto _ : state) {
+        double sum = 0;
+        for (const std::string& t : texts)
+            sum += ParseTriple(t.c_str())[1];
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_ParseTripleOnly)->Unit(benchmark::kMillisecond);
+
+void BM_RecomputeAll(benchmark::State& state)
+{
+    TBenchProject p;
+    for (auto _ : state)
+        p.Project.RecomputeAll();
+}
+BENCHMARK(BM_RecomputeAll)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Grid images draw text, which needs a GUI application; no window is shown.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

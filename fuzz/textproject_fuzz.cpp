@@ -1,0 +1,99 @@
+// LoadTextProject on arbitrary bytes, in a folder that holds one real sculpt map
+// (ball.tga), so records can name it or name maps that do not exist. The load either
+// leaves the open project as it was (no record) or builds objects on prims of the
+// project's cache with their transforms inside the clamps; only a point budget
+// overrun may raise, and only TScError.
+#include "core/uScError.h"
+#include "core/uScReport.h"
+#include "core/uSettings.h"
+#include "project/uScObjects.h"
+#include "project/uScTextProject.h"
+#include "sculptfiles/uScFileIO.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+class TSilentReporter final : public TScReporter {
+public:
+    void ShowMessage(const std::string&) override {}
+    void ShowWarnings(const std::string&) override {}
+    void Beep() override {}
+};
+
+TSilentReporter gSilent;
+std::unique_ptr<QTemporaryDir> gDir;
+
+bool WriteInput(const std::string& name, const std::uint8_t* data, std::size_t size)
+{
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+bool Within(const TDbl3D& v, double lo, double hi)
+{
+    return v[0] >= lo && v[0] <= hi && v[1] >= lo && v[1] <= hi && v[2] >= lo && v[2] <= hi;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    gDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/textproject_fuzz-XXXXXX");
+    SetReporter(&gSilent);
+    Settings.MaxObjects = 8;
+    TADbl3D grid;
+    NewGrid(grid, 33, 33);
+    for (int r = 0; r < 33; ++r)
+        for (int c = 0; c < 33; ++c)
+            grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = {
+                ByteToCoord(c * 7), ByteToCoord(r * 7), ByteToCoord((r + c) % 256)};
+    SaveSculptImage(gDir->path().toStdString() + "/ball.tga", grid);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string name = gDir->path().toStdString() + "/input.txt";
+    if (!WriteInput(name, data, size))
+        return 0;
+
+    TScPrims prims;
+    TScObjects project(prims, false);
+    prims.AddLoaded("keep.tga", stPlane, {{{0, 0, 0}, {0, 0, 0}}, {{0, 0, 0}, {0, 0, 0}}});
+    project.AddObject("Keep", "", prims.FindByName("keep.tga"), stPlane);
+
+    try {
+        LoadTextProject(project, name);
+    } catch (const TScError&) {
+    }
+    for (int i = 0; i < project.Count(); ++i) {
+        const TScObject& obj = project[i];
+        bool inCache = false;
+        for (int k = 0; k < prims.Count(); ++k)
+            inCache = inCache || &prims[k] == &obj.Prim();
+        const TScPrim& prim = obj.Prim();
+        if (!inCache || prim.RefCount < 1 || prim.Width < 2 || prim.Height < 2 ||
+            prim.Width > 257 || prim.Height > 257 ||
+            static_cast<int>(obj.WorldPoints.size()) != prim.Height)
+            __builtin_trap();
+        if (!Within(obj.Position, -10, 10) || !Within(obj.Scale, 0.01, 10))
+            __builtin_trap();
+    }
+    // The kept object is there exactly when nothing was replaced.
+    const bool kept =
+        project.Count() == 1 && project[0].Name == "Keep" && prims.FindByName("keep.tga");
+    if (!kept && prims.FindByName("keep.tga"))
+        __builtin_trap();
+    return 0;
+}

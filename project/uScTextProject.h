@@ -1,0 +1,39 @@
+// The HALKO text project, an exchange format shared with another sculpt tool: one
+// line per object naming its sculpt map, with position, size, rotation and stitch
+// type; the sculpt maps are TGA files beside the project file.
+//
+// These are file operations of the project collection; they take the collection
+// they work on.
+#pragma once
+
+#include "project/uScObjectList.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Larger files are refused unread (a project of a thousand objects is about 120 KB).
+inline constexpr std::size_t kMaxTextProjectSize = 16u << 20;
+
+// Writes every prim as a TGA sculpt map into the project file's folder (maps that
+// hold the same grid already are not rewritten; with "File OverWrite" off a
+// differing file moves the map to a numbered name), then one record per object,
+// CR LF line ends, through a temporary file. Renames are shown as save warnings.
+// Two prims that would land in one map file are kept apart by a numbered name.
+// Raises TScError when a file cannot be written.
+void SaveTextProject(TScObjects& project, const std::string& fileName);
+
+// Replaces project by the file's objects when it holds at least one record (a line
+// of five or more fields); otherwise, and when the file does not exist, the project
+// stays as it was. Each object takes its grid from field 0 + ".tga" in the project
+// file's folder (an unreadable map gives the "32x32" primitive). Raises TScError
+// when the file cannot be read or asks for more than a load may allocate
+// (TProjectLoadBudget); objects read before that stay.
+void LoadTextProject(TScObjects& project, const std::string& fileName);
+
+// The record line of obj (without line end).
+std::string TextProjectRecord(const TScObject& obj);
+// The fields of one line: split at ":" and at blanks, a field in double quotes is
+// taken whole (a doubled quote inside stands for one); the line ends at a NUL.
+std::vector<std::string> SplitTextProjectLine(std::string_view line);
