@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <numbers>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -626,10 +627,19 @@ QImage ResizeFiltered(const QImage& src, int newWidth, int newHeight, int filter
     const int srcW = src.width();
     const int srcH = src.height();
     const TKernel kernel = KernelFor(filter);
+    // Square to square (the usual texture case) shares one table: building it
+    // costs a few sines per tap, which is noticeable next to the passes.
+    const bool sameAxes = srcW == srcH && newWidth == newHeight;
     const TAxisWeights horiz = BuildAxis(srcW, newWidth, kernel);
-    const TAxisWeights vert = BuildAxis(srcH, newHeight, kernel);
     const std::vector<TXmm> horizWeights = PackPairWeights(horiz, horiz.MaxPairs);
-    const std::vector<TXmm> vertWeights = PackPairWeights(vert, vert.MaxPairs);
+    std::optional<TAxisWeights> ownVert;
+    std::optional<std::vector<TXmm>> ownVertWeights;
+    if (!sameAxes) {
+        ownVert = BuildAxis(srcH, newHeight, kernel);
+        ownVertWeights = PackPairWeights(*ownVert, ownVert->MaxPairs);
+    }
+    const TAxisWeights& vert = sameAxes ? horiz : *ownVert;
+    const std::vector<TXmm>& vertWeights = sameAxes ? horizWeights : *ownVertWeights;
     std::vector<TXmmF> reciprocals(static_cast<std::size_t>(newWidth));
     for (int x = 0; x < newWidth; ++x)
         reciprocals[static_cast<std::size_t>(x)].V = _mm_set1_ps(horiz.Reciprocal[static_cast<std::size_t>(x)]);

@@ -218,6 +218,7 @@ TEST(ResizeImage32, MatchesTheReferenceExactly)
         {21, 17, 64, 50}, // growing
         {700, 3, 1, 2},   // every 256-scaled weight rounds to zero
         {2, 3, 513, 2},   // s = 512: exact halves, rounded to the even neighbour
+        {33, 33, 17, 17}, // square to square: one weight table for both axes
     };
     for (const TSizeCase& c : cases) {
         const QImage src = RandomPicture(c.SrcW, c.SrcH, 7u + c.SrcW * 31u + c.DstW);
