@@ -1,7 +1,6 @@
 // Timing of the project model: a project of 32 objects, each on its own 33 x 33
 // prim. RecordUndo is compared with a plain copy of the same data.
-#include "core/uSettings.h"
-#include "project/uScObjects.h"
+#include "bench/BenchProject.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -13,35 +12,13 @@
 
 namespace {
 
-constexpr int kObjects = 32;
-constexpr int kSide = 33;
-
-TADbl3D BenchGrid(int seed)
-{
-    TADbl3D g;
-    NewGrid(g, kSide, kSide);
-    for (int r = 0; r < kSide; ++r)
-        for (int c = 0; c < kSide; ++c) {
-            const double u = 2 * M_PI * c / (kSide - 1), v = M_PI * r / (kSide - 1);
-            g[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = {
-                0.9 * std::sin(v) * std::cos(u), 0.9 * std::sin(v) * std::sin(u),
-                0.9 * std::cos(v) + 0.01 * seed / kObjects};
-        }
-    return g;
-}
-
 struct TBenchProject {
     TBenchProject()
     {
-        Settings.MaxObjects = 0;
+        AddBenchObjects(Prims, Project);
         for (int i = 0; i < kObjects; ++i) {
-            const std::string name = "prim" + std::to_string(i) + ".tga";
-            Prims.AddLoaded(name, stSphere, BenchGrid(i));
-            TScObject* obj = Project.AddObject("", name, Prims.FindByName(name), stSphere);
-            obj->Position = {0.5 * i, 0.1 * i, 0};
-            obj->SetRotation(QuatFromEulerDeg({3.0 * i, 5.0 * i, 7.0 * i}));
-            obj->PointSelected[static_cast<std::size_t>(i)][3] = true;
-            obj->UpdatePointSelection();
+            Project[i].PointSelected[static_cast<std::size_t>(i)][3] = true;
+            Project[i].UpdatePointSelection();
         }
         Project.RecomputeAll();
     }

@@ -3,8 +3,7 @@
 // alone (the floor any text format of these numbers has to pay).
 #include "core/uFileUtil.h"
 #include "core/uNumText.h"
-#include "core/uSettings.h"
-#include "project/uScObjects.h"
+#include "bench/BenchProject.h"
 #include "project/uScProjectXml.h"
 #include "sculptfiles/uScObjectXml.h"
 
@@ -20,34 +19,10 @@
 
 namespace {
 
-constexpr int kObjects = 32;
-constexpr int kSide = 33;
-
-TADbl3D BenchGrid(int seed)
-{
-    TADbl3D g;
-    NewGrid(g, kSide, kSide);
-    for (int r = 0; r < kSide; ++r)
-        for (int c = 0; c < kSide; ++c) {
-            const double u = 2 * M_PI * c / (kSide - 1), v = M_PI * r / (kSide - 1);
-            g[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = {
-                0.9 * std::sin(v) * std::cos(u), 0.9 * std::sin(v) * std::sin(u),
-                0.9 * std::cos(v) + 0.01 * seed / kObjects};
-        }
-    return g;
-}
-
 struct TBenchProject {
     TBenchProject()
     {
-        Settings.MaxObjects = 0;
-        for (int i = 0; i < kObjects; ++i) {
-            const std::string name = "prim" + std::to_string(i) + ".tga";
-            Prims.AddLoaded(name, stSphere, BenchGrid(i));
-            TScObject* obj = Project.AddObject("", name, Prims.FindByName(name), stSphere);
-            obj->Position = {0.5 * i, 0.1 * i, 0};
-            obj->SetRotation(QuatFromEulerDeg({3.0 * i, 5.0 * i, 7.0 * i}));
-        }
+        AddBenchObjects(Prims, Project);
         Project.RecomputeAll();
         File = Dir.filePath("project.xml").toStdString();
     }
