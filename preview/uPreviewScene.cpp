@@ -1,0 +1,570 @@
+#include "preview/uPreviewScene.h"
+
+#include "core/uDbl3D.h"
+#include "core/uSettings.h"
+
+#include <QQuaternion>
+#include <QVector4D>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <numbers>
+#include <stdexcept>
+
+const TPreviewMaterial kPreviewCubeFront{
+    {0.2f, 0.2f, 0.2f, 0.5f}, {0.8f, 0.8f, 0.8f, 0.5f}, {0.0f, 0.0f, 0.0f, 0.5f}, {0.0f, 0.0f, 0.0f, 0.5f}};
+const TPreviewMaterial kPreviewCubeBack{
+    {1.0f, 1.0f, 1.0f, 0.1f}, {0.8f, 0.8f, 0.8f, 0.5f}, {0.0f, 0.0f, 0.0f, 0.5f}, {0.0f, 0.0f, 0.0f, 0.5f}};
+
+namespace {
+
+constexpr QRgb kSilver = 0xFFC0C0C0u;
+constexpr QRgb kMagenta = 0xFFFF00FFu;
+constexpr QRgb kCyan = 0xFF00FFFFu;
+constexpr QRgb kRed = 0xFFFF0000u;
+constexpr int kLockedHalf = 6;
+constexpr int kSelectedHalf = 5;
+
+std::size_t Idx(int i)
+{
+    return static_cast<std::size_t>(i);
+}
+
+QVector3D ToVector(const TDbl3D& v)
+{
+    return {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+}
+
+// Round to the 1/128 steps a sculpt map can hold, in single precision as the
+// vertex buffer stores it (nearbyint rounds halves to even in the default mode).
+float RoundToSculptStep(double v)
+{
+    float f = static_cast<float>(v) * 128.0f;
+    f = std::nearbyint(f);
+    return f / 128.0f;
+}
+
+bool Flag(const TELine& line, int i)
+{
+    return i >= 0 && Idx(i) < line.size() && line[Idx(i)];
+}
+
+bool Flag(const TAT3B& grid, int row, int col)
+{
+    return row >= 0 && Idx(row) < grid.size() && col >= 0 && Idx(col) < grid[Idx(row)].size() &&
+        grid[Idx(row)][Idx(col)];
+}
+
+// Filled rectangle [x0, x1) x [y0, y1), clipped to the image.
+void FillRect(QImage& image, int x0, int y0, int x1, int y1, QRgb colour)
+{
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, image.width());
+    y1 = std::min(y1, image.height());
+    for (int y = y0; y < y1; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        std::fill(line + x0, line + std::max(x0, x1), colour);
+    }
+}
+
+const QImage& WhiteImage()
+{
+    static const QImage white = [] {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        image.fill(0xFFFFFFFFu);
+        return image;
+    }();
+    return white;
+}
+
+bool HasPicture(const TScObject& obj)
+{
+    return obj.Texture.Image && !obj.Texture.Image->isNull();
+}
+
+// The picture an object shows, always 32-bit ARGB (or RGB32, whose pixels are
+// ARGB with alpha 255 in memory).
+QImage SourcePicture(const TScObject& obj)
+{
+    if (!HasPicture(obj))
+        return WhiteImage();
+    const QImage& image = *obj.Texture.Image;
+    if (image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32)
+        return image;
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The overlay lives in the object's picture; the plain white of an object without
+// one has no cells to draw it into.
+bool DrawsOverlay(const TScObject& obj)
+{
+    return obj.Selected && obj.PointEdit && obj.Width() >= 2 && obj.Height() >= 2 &&
+        HasPicture(obj);
+}
+
+// Möller-Trumbore; t along origin + t * dir, or a negative value on a miss.
+double RayTriangle(const QVector3D& o, const QVector3D& d, const QVector3D& a, const QVector3D& b,
+    const QVector3D& c)
+{
+    const QVector3D e1 = b - a, e2 = c - a;
+    const QVector3D p = QVector3D::crossProduct(d, e2);
+    const double det = QVector3D::dotProduct(e1, p);
+    if (std::abs(det) < 1e-12)
+        return -1.0;
+    const double inv = 1.0 / det;
+    const QVector3D s = o - a;
+    const double u = QVector3D::dotProduct(s, p) * inv;
+    if (u < 0.0 || u > 1.0)
+        return -1.0;
+    const QVector3D q = QVector3D::crossProduct(s, e1);
+    const double v = QVector3D::dotProduct(d, q) * inv;
+    if (v < 0.0 || u + v > 1.0)
+        return -1.0;
+    return QVector3D::dotProduct(e2, q) * inv;
+}
+
+} // namespace
+
+QMatrix4x4 TPreviewMesh::Matrix() const
+{
+    // The object's quaternion reaches the mesh as Euler angles: roll by Z, turn by
+    // Y, pitch by X about the mesh's own axes, which is the rotation Rz * Ry * Rx
+    // that QuatFromEulerDeg builds.
+    QMatrix4x4 m;
+    m.translate(Position);
+    m.rotate(EulerDeg.z(), 0.0f, 0.0f, 1.0f);
+    m.rotate(EulerDeg.y(), 0.0f, 1.0f, 0.0f);
+    m.rotate(EulerDeg.x(), 1.0f, 0.0f, 0.0f);
+    m.scale(Scale);
+    return m;
+}
+
+QRgb GridLineColour(int index)
+{
+    if (index % 8 == 0)
+        return 0xFFFF0000u;
+    if (index % 4 == 0)
+        return 0xFF0000FFu;
+    if (index % 2 == 0)
+        return 0xFF000000u;
+    return 0xFF7F7F7Fu;
+}
+
+void DrawControlPointOverlay(QImage& image, const TScObject& obj)
+{
+    const int w = obj.Width(), h = obj.Height();
+    if (w < 2 || h < 2 || image.isNull())
+        return;
+    const int iw = image.width(), ih = image.height();
+    const int cw = iw / (w - 1), ch = ih / (h - 1);
+    if (cw < 1 || ch < 1)
+        return; // fewer pixels than cells: no room for lines and squares
+    const int special = (h - 1) - std::clamp((h - 1) / 2 - 2, 1, 8);
+
+    for (int i = 0; i < w; ++i) {
+        const QRgb colour = Flag(obj.ColLines, i) ? GridLineColour(i) : kSilver;
+        const int x = cw * i;
+        if (i != w - 1)
+            FillRect(image, x, 0, x + 1, ih, colour);
+        if (i != 0)
+            FillRect(image, x - 1, 0, x, ih, colour);
+    }
+    for (int j = 0; j < h; ++j) {
+        QRgb colour = kSilver;
+        if (Flag(obj.RowLines, j))
+            colour = j == special ? kMagenta : GridLineColour(j);
+        const int y = ch * (h - 1 - j);
+        if (j != 0)
+            FillRect(image, 0, y, iw, y + 1, colour);
+        if (j != h - 1)
+            FillRect(image, 0, y - 1, iw, y, colour);
+    }
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            const int x = cw * i, y = ch * (h - 1 - j);
+            if (Flag(obj.PointLocked, j, i))
+                FillRect(image, x - kLockedHalf, y - kLockedHalf, x + kLockedHalf, y + kLockedHalf,
+                    kCyan);
+            if (Flag(obj.PointSelected, j, i))
+                FillRect(image, x - kSelectedHalf, y - kSelectedHalf, x + kSelectedHalf,
+                    y + kSelectedHalf, kRed);
+        }
+}
+
+TPreviewTextureKey PreviewTextureKey(const TScObject& obj)
+{
+    TPreviewTextureKey key;
+    key.ImageKey = HasPicture(obj) ? obj.Texture.Image->cacheKey() : 0;
+    key.Selected = obj.Selected;
+    key.Overlay = DrawsOverlay(obj);
+    if (key.Overlay) {
+        key.GridWidth = obj.Width();
+        key.GridHeight = obj.Height();
+        key.ColLines = obj.ColLines;
+        key.RowLines = obj.RowLines;
+        key.PointSelected = obj.PointSelected;
+        key.PointLocked = obj.PointLocked;
+    }
+    return key;
+}
+
+namespace {
+
+// A picture of size and format ARGB32 to write into: recycle when nothing else
+// shares it (writing then detaches it, which gives it a new cache key), else new.
+QImage WritablePicture(QImage&& recycle, QSize size)
+{
+    if (recycle.size() == size && recycle.format() == QImage::Format_ARGB32 &&
+        recycle.isDetached())
+        return std::move(recycle);
+    return QImage(size, QImage::Format_ARGB32);
+}
+
+// Black at alpha a blended over each pixel: colour c -> (c (255 - a) + 127) / 255
+// and alpha A -> a + (A (255 - a) + 127) / 255. The four channels are worked in
+// two pairs of 16-bit lanes; (x + 1 + (x >> 8)) >> 8 is x / 255 for x < 65535,
+// and no lane carries into the next (at most 63112 + 1 + 246).
+void ShadeRow(const std::uint32_t* src, std::uint32_t* dst, int count)
+{
+    constexpr std::uint32_t kKeep = 255 - kPreviewUnselectedShade;
+    constexpr std::uint32_t kLanes = 0x00FF00FFu;
+    constexpr std::uint32_t kHalf = 0x007F007Fu;
+    constexpr std::uint32_t kOne = 0x00010001u;
+    for (int x = 0; x < count; ++x) {
+        const std::uint32_t p = src[x];
+        std::uint32_t even = (p & kLanes) * kKeep + kHalf;
+        std::uint32_t odd = ((p >> 8) & kLanes) * kKeep + kHalf;
+        even = ((even + kOne + ((even >> 8) & kLanes)) >> 8) & kLanes;
+        odd = ((odd + kOne + ((odd >> 8) & kLanes)) >> 8) & kLanes;
+        dst[x] = (even | (odd << 8)) + (std::uint32_t{kPreviewUnselectedShade} << 24);
+    }
+}
+
+} // namespace
+
+QImage ComposePreviewTexture(const TScObject& obj, QImage&& recycle)
+{
+    const QImage source = SourcePicture(obj);
+    if (!obj.Selected) {
+        QImage out = WritablePicture(std::move(recycle), source.size());
+        if (out.isNull())
+            return WhiteImage();
+        const int width = source.width(), height = source.height();
+        for (int y = 0; y < height; ++y)
+            ShadeRow(reinterpret_cast<const std::uint32_t*>(source.constScanLine(y)),
+                reinterpret_cast<std::uint32_t*>(out.scanLine(y)), width);
+        return out;
+    }
+    if (!DrawsOverlay(obj))
+        return source.format() == QImage::Format_ARGB32 ? source
+                                                       : source.convertToFormat(QImage::Format_ARGB32);
+    QImage out = WritablePicture(std::move(recycle), source.size());
+    if (out.isNull())
+        return WhiteImage();
+    // RGB32 pixels are ARGB32 pixels with alpha 255, so rows copy as they are.
+    const std::size_t rowBytes = static_cast<std::size_t>(source.width()) * 4;
+    for (int y = 0; y < source.height(); ++y)
+        std::memcpy(out.scanLine(y), source.constScanLine(y), rowBytes);
+    DrawControlPointOverlay(out, obj);
+    return out;
+}
+
+std::string TPreviewScene::ChildName(int child) const
+{
+    if (child == 0)
+        return "GLCube1";
+    return Form(child - 1).Name;
+}
+
+void TPreviewScene::CheckIndex(int k) const
+{
+    if (k < 0 || k >= FormCount())
+        throw std::out_of_range("preview object index out of range");
+}
+
+void TPreviewScene::RebuildPreview(const TScObjects& project)
+{
+    // The composed pictures of the old children are kept by position: objects that
+    // come back with the same picture (undo, redo, a re-read project) then need no
+    // new composition and no new texture upload.
+    std::vector<TPreviewMesh> old = std::move(Forms);
+    Forms.clear();
+    Forms.resize(Idx(project.Count()));
+    for (int k = 0; k < project.Count(); ++k) {
+        TPreviewMesh& mesh = Form(k);
+        char name[32];
+        std::snprintf(name, sizeof name, "GLForm%02d", k);
+        mesh.Name = name;
+        if (Idx(k) < old.size()) {
+            mesh.Texture = std::move(old[Idx(k)].Texture);
+            mesh.TextureKey = std::move(old[Idx(k)].TextureKey);
+            mesh.HasTextureKey = old[Idx(k)].HasTextureKey;
+        }
+        SetPreviewTransform(project, k);
+        BuildPreviewMesh(project, k);
+        UpdatePreviewTexture(project, k);
+    }
+    if (FTarget >= FormCount())
+        FTarget = kPreviewRootTarget;
+}
+
+void TPreviewScene::SetPreviewTransform(const TScObjects& project, int k)
+{
+    CheckIndex(k);
+    const TScObject& obj = project[k];
+    TPreviewMesh& mesh = Form(k);
+    mesh.Position = ToVector(obj.Position);
+    mesh.Scale = ToVector(ScaleDbl3D(obj.Scale, 0.5));
+    mesh.EulerDeg = ToVector(QuatToEulerDeg(obj.Rotation));
+    mesh.Visible = true;
+}
+
+void TPreviewScene::BuildPreviewMesh(const TScObjects& project, int k)
+{
+    CheckIndex(k);
+    const TScPrim& prim = project[k].Prim();
+    TPreviewMesh& mesh = Form(k);
+    const int height = std::min(prim.Height, static_cast<int>(prim.Grid.size()));
+    const int width = height > 0 ? std::min(prim.Width, static_cast<int>(prim.Grid[0].size())) : 0;
+    mesh.Vertices.clear();
+    mesh.Indices.clear();
+    mesh.VertexColumns = mesh.VertexRows = 0;
+    mesh.GeometryVersion = FNextGeometryVersion++;
+    if (width < 1 || height < 1)
+        return;
+    const int v = std::max(1, Settings.ViewLevel);
+    const int wq = (width - 1) / v, hq = (height - 1) / v;
+    const double du = width > 1 ? 1.0 / (width - 1) : 0.0;
+    const double dv = height > 1 ? 1.0 / (height - 1) : 0.0;
+    mesh.VertexColumns = wq + 1;
+    mesh.VertexRows = hq + 1;
+    mesh.Vertices.reserve(Idx((wq + 1) * (hq + 1)));
+    for (int r = 0; r <= hq; ++r) {
+        const int row = (hq - r) * v;
+        const std::vector<TDbl3D>& line = prim.Grid[Idx(row)];
+        for (int c = 0; c <= wq; ++c) {
+            const int col = c * v;
+            const TDbl3D& p = line[Idx(col)];
+            mesh.Vertices.push_back({RoundToSculptStep(p[0]), RoundToSculptStep(p[1]),
+                RoundToSculptStep(p[2]), static_cast<float>(col * du), static_cast<float>(row * dv)});
+        }
+    }
+    mesh.Indices.reserve(Idx(wq * hq * 6));
+    const auto n = [wq](int r, int c) { return static_cast<std::uint32_t>(r * (wq + 1) + c); };
+    for (int r = 0; r < hq; ++r)
+        for (int c = 0; c < wq; ++c) {
+            mesh.Indices.insert(mesh.Indices.end(),
+                {n(r, c), n(r + 1, c), n(r, c + 1), n(r, c + 1), n(r + 1, c), n(r + 1, c + 1)});
+        }
+}
+
+void TPreviewScene::UpdatePreviewTexture(const TScObjects& project, int k)
+{
+    CheckIndex(k);
+    const TScObject& obj = project[k];
+    TPreviewMesh& mesh = Form(k);
+    TPreviewTextureKey key = PreviewTextureKey(obj);
+    if (!mesh.HasTextureKey || !(key == mesh.TextureKey)) {
+        mesh.Texture = ComposePreviewTexture(obj, std::move(mesh.Texture));
+        mesh.TextureKey = std::move(key);
+        mesh.HasTextureKey = true;
+    }
+    const double hidden = std::isfinite(Settings.VisibleObjectAlpha)
+        ? std::clamp(Settings.VisibleObjectAlpha, 0.0, 1.0)
+        : 0.0;
+    mesh.DiffuseAlpha = obj.Visible ? 1.0f : static_cast<float>(hidden);
+}
+
+bool TPreviewScene::ProcessPreviewUpdate(const TScObjects& project)
+{
+    const int kind = FPending;
+    if (kind == kPreviewNoUpdate)
+        return false;
+    // Children are addressed by position: a partial update over a list of another
+    // length would reach meshes of objects that no longer exist, so it becomes a
+    // rebuild.
+    if (kind != kPreviewRebuild && FormCount() != project.Count()) {
+        RebuildPreview(project);
+        FTarget = kPreviewRootTarget;
+        FPending = kPreviewNoUpdate;
+        return true;
+    }
+    switch (kind) {
+    case kPreviewTextures:
+        if (project.PointEditMode && project.ActiveIndex >= 0)
+            UpdatePreviewTexture(project, project.ActiveIndex);
+        else
+            for (int k = 0; k < project.Count(); ++k)
+                UpdatePreviewTexture(project, k);
+        break;
+    case kPreviewSelection:
+        for (int k = 0; k < project.Count(); ++k)
+            if (project[k].Selected)
+                SetPreviewTransform(project, k);
+        for (int k = 0; k < project.Count(); ++k)
+            UpdatePreviewTexture(project, k);
+        FTarget = kPreviewRootTarget;
+        break;
+    case kPreviewActive:
+        if (project.Active && project.ActiveIndex >= 0) {
+            UpdatePreviewTexture(project, project.ActiveIndex);
+            BuildPreviewMesh(project, project.ActiveIndex);
+        }
+        break;
+    case kPreviewMeshes:
+        for (int k = 0; k < project.Count(); ++k) {
+            SetPreviewTransform(project, k);
+            BuildPreviewMesh(project, k);
+            UpdatePreviewTexture(project, k);
+        }
+        FTarget = kPreviewRootTarget;
+        break;
+    case kPreviewRebuild:
+        RebuildPreview(project);
+        FTarget = kPreviewRootTarget;
+        break;
+    default:
+        break; // an unknown kind is dropped
+    }
+    FPending = kPreviewNoUpdate;
+    return true;
+}
+
+QMatrix4x4 TPreviewScene::RootMatrix()
+{
+    // A quarter turn about X: local Y goes to -Z (away from the camera at +Z) and
+    // local Z to +Y (up the screen).
+    QMatrix4x4 m;
+    m.rotate(-90.0f, 1.0f, 0.0f, 0.0f);
+    return m;
+}
+
+void TPreviewScene::SetCameraTarget(int target)
+{
+    FTarget = (target >= 0 && target < FormCount()) ? target : kPreviewRootTarget;
+}
+
+QVector3D TPreviewScene::TargetPoint() const
+{
+    if (FTarget < 0 || FTarget >= FormCount())
+        return RootMatrix().map(QVector3D());
+    return RootMatrix().map(Form(FTarget).Position);
+}
+
+QMatrix4x4 TPreviewScene::ViewMatrix() const
+{
+    const QVector3D eye = GLCamera1.Position;
+    QVector3D target = TargetPoint();
+    if ((target - eye).lengthSquared() < 1e-12f)
+        target = eye - QVector3D(0.0f, 0.0f, 1.0f);
+    const QVector3D forward = (target - eye).normalized();
+    // Keep "up" off the line of sight so that the view never degenerates.
+    QVector3D up = GLCamera1.Up - QVector3D::dotProduct(GLCamera1.Up, forward) * forward;
+    if (up.lengthSquared() < 1e-8f) {
+        up = QVector3D(0.0f, 0.0f, 1.0f) - forward.z() * forward;
+        if (up.lengthSquared() < 1e-8f)
+            up = QVector3D(0.0f, 1.0f, 0.0f) - forward.y() * forward;
+    }
+    QMatrix4x4 m;
+    m.lookAt(eye, target, up.normalized());
+    return m;
+}
+
+QMatrix4x4 TPreviewScene::ProjectionMatrix(double width, double height) const
+{
+    const double w = std::max(1.0, width), h = std::max(1.0, height);
+    const double fovDeg = 2.0 * std::atan(h / (2.0 * GLCamera1.FocalLength)) * 180.0 / std::numbers::pi;
+    QMatrix4x4 m;
+    m.perspective(static_cast<float>(fovDeg), static_cast<float>(w / h),
+        static_cast<float>(kPreviewNearPlane), static_cast<float>(GLCamera1.DepthOfView));
+    return m;
+}
+
+QPointF TPreviewScene::ProjectRootPoint(const QVector3D& p, double width, double height) const
+{
+    const QVector4D clip = ProjectionMatrix(width, height) * ViewMatrix() *
+        (RootMatrix() * QVector4D(p, 1.0f));
+    const double x = clip.x() / clip.w(), y = clip.y() / clip.w();
+    return {(x + 1.0) * 0.5 * width, (1.0 - y) * 0.5 * height};
+}
+
+void TPreviewScene::Orbit(double pitchDeg, double turnDeg)
+{
+    if (!std::isfinite(pitchDeg) || !std::isfinite(turnDeg))
+        return;
+    const QVector3D target = TargetPoint();
+    QVector3D offset = GLCamera1.Position - target;
+    if (offset.lengthSquared() < 1e-12f)
+        return;
+    const QVector3D forward = (-offset).normalized();
+    QVector3D up = GLCamera1.Up - QVector3D::dotProduct(GLCamera1.Up, forward) * forward;
+    if (up.lengthSquared() < 1e-8f)
+        up = QVector3D(0.0f, 0.0f, 1.0f) - forward.z() * forward;
+    up.normalize();
+    // Turn about the camera's up axis, then pitch about its right axis; the up
+    // vector pitches along so that the camera can pass over the poles.
+    const QQuaternion turn = QQuaternion::fromAxisAndAngle(up, static_cast<float>(turnDeg));
+    offset = turn.rotatedVector(offset);
+    const QVector3D right = QVector3D::crossProduct(-offset, up).normalized();
+    const QQuaternion pitch = QQuaternion::fromAxisAndAngle(right, static_cast<float>(pitchDeg));
+    offset = pitch.rotatedVector(offset);
+    up = pitch.rotatedVector(up);
+    GLCamera1.Position = target + offset;
+    GLCamera1.Up = up.normalized();
+}
+
+void TPreviewScene::ZoomByWheel(double delta, double factor)
+{
+    const double f = GLCamera1.FocalLength * std::pow(factor, delta / 120.0);
+    if (std::isnan(f))
+        return; // a fault of the arithmetic leaves the zoom as it was
+    GLCamera1.FocalLength = std::clamp(f, kPreviewMinFocalLength, kPreviewMaxFocalLength);
+}
+
+int TPreviewScene::PickObject(double x, double y, double width, double height) const
+{
+    if (width <= 0.0 || height <= 0.0)
+        return kPreviewRootTarget;
+    const QMatrix4x4 viewProjection = ProjectionMatrix(width, height) * ViewMatrix();
+    bool invertible = false;
+    const QMatrix4x4 unproject = viewProjection.inverted(&invertible);
+    if (!invertible)
+        return kPreviewRootTarget;
+    // The ray through the pixel's centre from the near plane to the far plane.
+    const float nx = static_cast<float>(2.0 * x / width - 1.0);
+    const float ny = static_cast<float>(1.0 - 2.0 * y / height);
+    const QVector3D nearPoint = unproject.map(QVector3D(nx, ny, -1.0f));
+    const QVector3D farPoint = unproject.map(QVector3D(nx, ny, 1.0f));
+
+    int best = kPreviewRootTarget;
+    double bestT = std::numeric_limits<double>::infinity();
+    const QMatrix4x4 root = RootMatrix();
+    for (int k = 0; k < FormCount(); ++k) {
+        const TPreviewMesh& mesh = Form(k);
+        if (!mesh.Visible || mesh.Indices.empty())
+            continue;
+        bool ok = false;
+        const QMatrix4x4 toLocal = (root * mesh.Matrix()).inverted(&ok);
+        if (!ok)
+            continue;
+        // An affine map keeps the ray parameter, so t compares across meshes.
+        const QVector3D o = toLocal.map(nearPoint);
+        const QVector3D d = toLocal.map(farPoint) - o;
+        for (std::size_t i = 0; i + 2 < mesh.Indices.size(); i += 3) {
+            const TPreviewVertex& a = mesh.Vertices[mesh.Indices[i]];
+            const TPreviewVertex& b = mesh.Vertices[mesh.Indices[i + 1]];
+            const TPreviewVertex& c = mesh.Vertices[mesh.Indices[i + 2]];
+            const double t = RayTriangle(
+                o, d, {a.X, a.Y, a.Z}, {b.X, b.Y, b.Z}, {c.X, c.Y, c.Z});
+            if (t >= 0.0 && t <= 1.0 && t < bestT) {
+                bestT = t;
+                best = k;
+            }
+        }
+    }
+    return best;
+}

@@ -1,0 +1,169 @@
+// The 3D preview's retained scene: the orbiting camera, the root with its axes,
+// the room cube and one textured mesh per project object ("GLForm00", ...), with
+// the five kinds of lazy update the main window requests after its commands.
+// This part holds no OpenGL state; TPreviewRenderer draws it.
+#pragma once
+
+#include "project/uScObjectList.h"
+
+#include <QImage>
+#include <QMatrix4x4>
+#include <QVector3D>
+#include <QVector4D>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Pending update kinds (a request replaces the one still pending).
+inline constexpr int kPreviewNoUpdate = -1;
+inline constexpr int kPreviewTextures = 0; // texture refresh
+inline constexpr int kPreviewSelection = 1; // selected transforms, all textures
+inline constexpr int kPreviewActive = 2; // the active object's texture and mesh
+inline constexpr int kPreviewMeshes = 3; // every transform, mesh and texture
+inline constexpr int kPreviewRebuild = 4; // all children anew
+
+// The camera target: the root, or child k + 1 for object k.
+inline constexpr int kPreviewRootTarget = -1;
+
+inline constexpr double kPreviewMinFocalLength = 50.0;
+inline constexpr double kPreviewMaxFocalLength = 800.0;
+inline constexpr double kPreviewFocalLength = 300.0;
+inline constexpr double kPreviewDepthOfView = 100.0;
+inline constexpr double kPreviewNearPlane = 0.05;
+inline constexpr double kPreviewCubeEdge = 10.0;
+// Grey 128 as the viewer's background.
+inline constexpr int kPreviewBackground = 128;
+// Alpha of the black overlay that darkens the objects that are not selected.
+inline constexpr int kPreviewUnselectedShade = 8;
+
+// Lit colours of the room cube; its faces are turned inwards, so the "front"
+// side is the one seen from inside the room.
+struct TPreviewMaterial {
+    QVector4D Ambient;
+    QVector4D Diffuse;
+    QVector4D Emission;
+    QVector4D Specular;
+};
+extern const TPreviewMaterial kPreviewCubeFront;
+extern const TPreviewMaterial kPreviewCubeBack;
+// The scene's ambient light (the viewer's ambient colour).
+inline constexpr float kPreviewSceneAmbient = 0.2f;
+
+struct TPreviewCamera {
+    // In view space, where the camera starts at (0, 0, 20) looking at the root.
+    QVector3D Position{0.0f, 0.0f, 20.0f};
+    QVector3D Up{0.0f, 1.0f, 0.0f};
+    double FocalLength = kPreviewFocalLength;
+    double DepthOfView = kPreviewDepthOfView;
+};
+
+struct TPreviewVertex {
+    float X, Y, Z; // grid coordinates rounded to multiples of 1/128
+    float U, V; // (column / (Width - 1), row / (Height - 1)); V = 0 is the picture's bottom
+};
+
+// Everything the composed texture of an object depends on: equal keys give equal
+// pictures, so an update with an unchanged key keeps the picture (and the upload).
+struct TPreviewTextureKey {
+    qint64 ImageKey = 0; // QImage::cacheKey of the object's picture; 0 without one
+    bool Selected = false;
+    bool Overlay = false; // the control-point overlay is drawn
+    int GridWidth = 0;
+    int GridHeight = 0;
+    TELine ColLines;
+    TELine RowLines;
+    TAT3B PointSelected;
+    TAT3B PointLocked;
+    bool operator==(const TPreviewTextureKey&) const = default;
+};
+
+// One child mesh of the root ("GLForm" + the object's index).
+struct TPreviewMesh {
+    std::string Name;
+    bool Visible = false; // made visible by SetPreviewTransform
+    QVector3D Position;
+    QVector3D Scale{0.5f, 0.5f, 0.5f}; // half the object's size
+    QVector3D EulerDeg; // QuatToEulerDeg of the object's rotation (X, Y, Z)
+    // Columns and rows of vertices; VertexColumns * VertexRows = Vertices.size().
+    int VertexColumns = 0;
+    int VertexRows = 0;
+    std::vector<TPreviewVertex> Vertices;
+    std::vector<std::uint32_t> Indices; // triangles
+    // Changes whenever the geometry is rebuilt; unique over the scene's life.
+    std::uint64_t GeometryVersion = 0;
+    QImage Texture; // composed picture, Format_ARGB32
+    TPreviewTextureKey TextureKey;
+    bool HasTextureKey = false;
+    float DiffuseAlpha = 1.0f;
+
+    // Local to root space: translate, roll (Z), turn (Y), pitch (X), scale.
+    QMatrix4x4 Matrix() const;
+};
+
+// The picture UpdatePreviewTexture gives obj's mesh: obj's texture image (white
+// without one) with the overlay blended on: faint black unless obj is selected,
+// and the grid lines and point squares of control-point editing. recycle, when
+// nothing else shares it and it has the size, is written into instead of a new one.
+QImage ComposePreviewTexture(const TScObject& obj, QImage&& recycle = QImage());
+TPreviewTextureKey PreviewTextureKey(const TScObject& obj);
+// The control-point overlay drawn straight onto image: where the overlay is drawn
+// it is opaque and elsewhere fully transparent, so drawing it over the picture
+// equals blending it on.
+void DrawControlPointOverlay(QImage& image, const TScObject& obj);
+// The line colour of grid index i in the object's picture (red, blue, black, grey).
+QRgb GridLineColour(int index);
+
+class TPreviewScene {
+public:
+    TPreviewScene() = default;
+
+    // Children of the root: 0 is "GLCube1", k + 1 is object k's mesh.
+    int ChildCount() const { return 1 + FormCount(); }
+    std::string ChildName(int child) const;
+    int FormCount() const { return static_cast<int>(Forms.size()); }
+    TPreviewMesh& Form(int k) { return Forms[static_cast<std::size_t>(k)]; }
+    const TPreviewMesh& Form(int k) const { return Forms[static_cast<std::size_t>(k)]; }
+
+    // The operations on object k of project (child k + 1).
+    void RebuildPreview(const TScObjects& project);
+    void SetPreviewTransform(const TScObjects& project, int k);
+    void BuildPreviewMesh(const TScObjects& project, int k);
+    void UpdatePreviewTexture(const TScObjects& project, int k);
+
+    void RequestPreviewUpdate(int kind) { FPending = kind; }
+    int PendingUpdate() const { return FPending; }
+    // Performs the pending update on project and clears it; false when none was pending.
+    bool ProcessPreviewUpdate(const TScObjects& project);
+
+    // Camera.
+    TPreviewCamera GLCamera1;
+    int CameraTarget() const { return FTarget; }
+    // Turns the camera to the root (kPreviewRootTarget) or to object k's mesh.
+    void SetCameraTarget(int target);
+    QVector3D TargetPoint() const;
+    // Orbits the camera around its target, keeping its distance.
+    void Orbit(double pitchDeg, double turnDeg);
+    // Focal length times factor^(delta / 120), clamped to [50, 800]; a result that is
+    // not a number leaves it unchanged.
+    void ZoomByWheel(double delta, double factor);
+
+    // Root to view space: local Z up the screen, local Y away from the camera.
+    static QMatrix4x4 RootMatrix();
+    QMatrix4x4 ViewMatrix() const;
+    // Vertical field of view 2 * atan(height / (2 * focal length)); sizes in pixels.
+    QMatrix4x4 ProjectionMatrix(double width, double height) const;
+    // Root-space point to viewport pixels (x right, y down), for tests and overlays.
+    QPointF ProjectRootPoint(const QVector3D& p, double width, double height) const;
+    // The object under viewport pixel (x, y) (the mesh nearest the eye whose triangles
+    // the ray meets), or kPreviewRootTarget on empty space.
+    int PickObject(double x, double y, double width, double height) const;
+
+private:
+    void CheckIndex(int k) const;
+
+    std::vector<TPreviewMesh> Forms;
+    int FPending = kPreviewNoUpdate;
+    int FTarget = kPreviewRootTarget;
+    std::uint64_t FNextGeometryVersion = 1;
+};
