@@ -46,14 +46,14 @@ TCliArgs::TCliArgs(const std::vector<std::string>& args, const std::vector<TCliO
             name = a.substr(0, eq);
             value = a.substr(eq + 1);
         }
-        const TCliOptionSpec* spec = FindSpec(specs, name);
-        if (!spec)
+        const TCliOptionSpec* option = FindSpec(specs, name);
+        if (!option)
             throw TCliUsageError("unknown option \"" + name + "\"");
-        if (spec->TakesValue && !value) {
+        if (option->TakesValue && !value) {
             if (i + 1 >= args.size())
                 throw TCliUsageError("option \"" + name + "\" needs a value");
             value = args[++i];
-        } else if (!spec->TakesValue && value) {
+        } else if (!option->TakesValue && value) {
             throw TCliUsageError("option \"" + name + "\" takes no value");
         }
         FItems.push_back({name, value.value_or(std::string())});

@@ -222,18 +222,18 @@ protected:
     }
 
     // A primitive shape of the given size as a new prim, placed as specified.
-    TScObject& Add(const TObjectSpec& spec)
+    TScObject& Add(const TObjectSpec& desc)
     {
-        TStitchType st = spec.Stitch;
+        TStitchType st = desc.Stitch;
         TADbl3D grid;
-        MakePrimitive(spec.Size, st, grid);
-        const std::string primName = spec.Name + ".tga";
+        MakePrimitive(desc.Size, st, grid);
+        const std::string primName = desc.Name + ".tga";
         FPrims.AddLoaded(primName, st, grid);
-        TScObject* obj = FProject.AddObject(spec.Name, primName, FPrims.FindByName(primName), st);
+        TScObject* obj = FProject.AddObject(desc.Name, primName, FPrims.FindByName(primName), st);
         EXPECT_NE(nullptr, obj);
-        obj->Archived = spec.Archived;
-        obj->Position = spec.Position;
-        obj->Texture.TextureFile = spec.Texture.empty() ? "" : Path(spec.Texture);
+        obj->Archived = desc.Archived;
+        obj->Position = desc.Position;
+        obj->Texture.TextureFile = desc.Texture.empty() ? "" : Path(desc.Texture);
         obj->Recompute();
         return *obj;
     }
