@@ -4,6 +4,7 @@
 #include "core/uScError.h"
 #include "core/uScPrim.h"
 #include "sculptfiles/uScFileIO.h"
+#include "fuzz/FuzzHarness.h"
 
 #include <QTemporaryDir>
 
@@ -17,14 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static QTemporaryDir dir;
     static const std::string path = dir.filePath("input.obj").toStdString();
-    // A plain write: the atomic writer syncs to disk, which would slow every run a lot.
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        const bool complete = std::fwrite(data, 1, size, f) == size;
-        if (std::fclose(f) != 0 || !complete)
-            return 0;
-    } else {
+    if (!WriteFuzzInput(path, data, size))
         return 0;
-    }
 
     TStitchType stitchType = static_cast<TStitchType>(size % 5);
     TADbl3D grid;

@@ -2,6 +2,7 @@
 // rectangular grid of at most 257 points a side, inside the sculpt range, with a
 // stored stitching type; errors go to the (silent) reporter.
 #include "core/uScReport.h"
+#include "fuzz/FuzzHarness.h"
 #include "sculptfiles/uScFileIO.h"
 
 #include <QDir>
@@ -15,24 +16,8 @@
 
 namespace {
 
-class TSilentReporter final : public TScReporter {
-public:
-    void ShowMessage(const std::string&) override {}
-    void ShowWarnings(const std::string&) override {}
-    void Beep() override {}
-};
-
 TSilentReporter gSilent;
 std::unique_ptr<QTemporaryDir> gDir;
-
-bool WriteInput(const std::string& name, const std::uint8_t* data, std::size_t size)
-{
-    std::FILE* f = std::fopen(name.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
 
 }  // namespace
 
@@ -46,7 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string name = gDir->path().toStdString() + "/input.xml";
-    if (!WriteInput(name, data, size))
+    if (!WriteFuzzInput(name, data, size))
         return 0;
     TStitchType st = stAutoDetect;
     TADbl3D grid;

@@ -4,6 +4,7 @@
 // object sits on a prim of the project's cache with a sculpt-sized grid and its
 // transform inside the clamps.
 #include "core/uScReport.h"
+#include "fuzz/FuzzHarness.h"
 #include "core/uSettings.h"
 #include "project/uScObjects.h"
 #include "project/uScProjectXml.h"
@@ -30,20 +31,6 @@ public:
 TCountingReporter gReporter;
 std::unique_ptr<QTemporaryDir> gDir;
 
-bool WriteInput(const std::string& name, const std::uint8_t* data, std::size_t size)
-{
-    std::FILE* f = std::fopen(name.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
-
-bool Within(const TDbl3D& v, double lo, double hi)
-{
-    return v[0] >= lo && v[0] <= hi && v[1] >= lo && v[1] <= hi && v[2] >= lo && v[2] <= hi;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -58,7 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string name = gDir->path().toStdString() + "/input.xml";
-    if (!WriteInput(name, data, size))
+    if (!WriteFuzzInput(name, data, size))
         return 0;
 
     TScPrims prims;
@@ -84,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             prim.Width > 257 || prim.Height > 257 ||
             static_cast<int>(obj.WorldPoints.size()) != prim.Height)
             __builtin_trap();
-        if (!Within(obj.Position, -10, 10) || !Within(obj.Scale, 0.01, 10))
+        if (!WithinBox(obj.Position, -10, 10) || !WithinBox(obj.Scale, 0.01, 10))
             __builtin_trap();
         if (!(obj.Texture.OffsetU >= -1 && obj.Texture.OffsetU <= 1 && obj.Texture.RepeatU >= 0.1 &&
               obj.Texture.RepeatU <= 4))

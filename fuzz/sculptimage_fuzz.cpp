@@ -2,6 +2,7 @@
 // BMP), the rest is the file. Whatever the bytes, the reader must hand back a grid of
 // one of the sculpt sizes with every coordinate inside the sculpt range.
 #include "core/uScReport.h"
+#include "fuzz/FuzzHarness.h"
 #include "sculptfiles/uScFileIO.h"
 
 #include <QDir>
@@ -16,24 +17,8 @@
 
 namespace {
 
-class TSilentReporter final : public TScReporter {
-public:
-    void ShowMessage(const std::string&) override {}
-    void ShowWarnings(const std::string&) override {}
-    void Beep() override {}
-};
-
 TSilentReporter gSilent;
 std::unique_ptr<QTemporaryDir> gDir;
-
-bool WriteInput(const std::string& name, const std::uint8_t* data, std::size_t size)
-{
-    std::FILE* f = std::fopen(name.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
 
 bool IsSculptSize(std::size_t columns, std::size_t rows)
 {
@@ -55,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     static const char* const kExts[] = {".tga", ".png", ".bmp"};
     const std::string name = gDir->path().toStdString() + "/input" + kExts[data[0] % 3];
-    if (!WriteInput(name, data + 1, size - 1))
+    if (!WriteFuzzInput(name, data + 1, size - 1))
         return 0;
     TStitchType st = static_cast<TStitchType>(data[0] / 3 % 5);
     TADbl3D grid;
