@@ -162,7 +162,7 @@ std::vector<png_text> ToPngTexts(const std::vector<TPngText>& texts)
 }
 
 // Holds no object with a destructor: libpng leaves it by longjmp.
-bool RunPngBuild(const TPngSpec& spec, TPngBuild& b)
+bool RunPngBuild(const TPngSpec& layout, TPngBuild& b)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -171,16 +171,16 @@ bool RunPngBuild(const TPngSpec& spec, TPngBuild& b)
         return false;
     }
     png_set_write_fn(png, &b.Out, AppendPng, FlushPng);
-    png_set_IHDR(png, info, spec.Width, spec.Height, spec.BitDepth, spec.ColorType, spec.Interlace,
+    png_set_IHDR(png, info, layout.Width, layout.Height, layout.BitDepth, layout.ColorType, layout.Interlace,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.Palette.empty())
-        png_set_PLTE(png, info, spec.Palette.data(), static_cast<int>(spec.Palette.size()));
-    if (!spec.PaletteAlpha.empty())
-        png_set_tRNS(png, info, spec.PaletteAlpha.data(),
-                     static_cast<int>(spec.PaletteAlpha.size()), nullptr);
-    if (spec.GrayKey) {
+    if (!layout.Palette.empty())
+        png_set_PLTE(png, info, layout.Palette.data(), static_cast<int>(layout.Palette.size()));
+    if (!layout.PaletteAlpha.empty())
+        png_set_tRNS(png, info, layout.PaletteAlpha.data(),
+                     static_cast<int>(layout.PaletteAlpha.size()), nullptr);
+    if (layout.GrayKey) {
         png_color_16 key{};
-        key.gray = spec.GrayKeyValue;
+        key.gray = layout.GrayKeyValue;
         png_set_tRNS(png, info, nullptr, 0, &key);
     }
     if (!b.Before.empty())
@@ -194,14 +194,14 @@ bool RunPngBuild(const TPngSpec& spec, TPngBuild& b)
     return true;
 }
 
-std::string MakePng(TPngSpec spec)
+std::string MakePng(TPngSpec layout)
 {
     TPngBuild b;
-    for (TBytes& row : spec.Rows)
+    for (TBytes& row : layout.Rows)
         b.Rows.push_back(row.data());
-    b.Before = ToPngTexts(spec.TextsBefore);
-    b.After = ToPngTexts(spec.TextsAfter);
-    EXPECT_TRUE(RunPngBuild(spec, b));
+    b.Before = ToPngTexts(layout.TextsBefore);
+    b.After = ToPngTexts(layout.TextsAfter);
+    EXPECT_TRUE(RunPngBuild(layout, b));
     return b.Out;
 }
 
@@ -499,13 +499,13 @@ TEST_F(PictureFiles, PngAuthorIsTheLastAuthorChunk)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        TPngSpec spec;
-        spec.Rows = {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}};
-        spec.TextsBefore = c.Before;
-        spec.TextsAfter = c.After;
+        TPngSpec layout;
+        layout.Rows = {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}};
+        layout.TextsBefore = c.Before;
+        layout.TextsAfter = c.After;
         TVCLBitmapEx pic;
         pic.PngAuthor = "stale";
-        ASSERT_TRUE(pic.LoadFromBytes("a.png", MakePng(spec)));
+        ASSERT_TRUE(pic.LoadFromBytes("a.png", MakePng(layout)));
         EXPECT_EQ(pic.PngAuthor, c.Author);
         EXPECT_EQ(pic.Image.pixel(1, 1), qRgba(10, 11, 12, 255));
     }
