@@ -519,7 +519,7 @@ TEST_F(PictureFiles, PngOfEveryKindBecomesArgb)
     const auto gray = [](int g, int a = 255) { return qRgba(g, g, g, a); };
     struct TCase {
         const char* Name;
-        TPngSpec Spec;
+        TPngSpec Layout;
         bool AlphaDefined;
         TPixels Pixels;
     };
@@ -588,7 +588,7 @@ TEST_F(PictureFiles, PngOfEveryKindBecomesArgb)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TVCLBitmapEx pic;
-        ASSERT_TRUE(pic.LoadFromBytes("a.png", MakePng(c.Spec)));
+        ASSERT_TRUE(pic.LoadFromBytes("a.png", MakePng(c.Layout)));
         EXPECT_EQ(pic.Image.format(), QImage::Format_ARGB32);
         EXPECT_EQ(pic.AlphaDefined, c.AlphaDefined);
         EXPECT_EQ(PixelsOf(pic), c.Pixels);
