@@ -1,6 +1,7 @@
-// Entry of the preview tests: a QApplication on the platform the environment
-// gives (xcb under xvfb-run), because a QOpenGLWidget needs a real window system;
-// Qt's test mode keeps the real user's configuration out of reach.
+// Entry of the GUI tests (preview and editor window): a QApplication on the
+// platform the environment gives (xcb under xvfb-run), because a QOpenGLWidget
+// needs a real window system; Qt's test mode keeps the real user's configuration
+// out of reach.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLibrary>
@@ -90,7 +91,7 @@ int main(int argc, char** argv)
         return RUN_ALL_TESTS();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        std::fprintf(stderr, "The preview tests need a display with OpenGL; run them under "
+        std::fprintf(stderr, "The GUI tests need a display with OpenGL; run them under "
                              "xvfb-run -a.\n");
         return 1;
     }
