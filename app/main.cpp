@@ -1,22 +1,46 @@
-// ORIVEN editor entry point. The main window and its panels grow here; for now
-// the program loads the settings, shows its window and writes the settings back.
-#include "core/uSettings.h"
+// ORIVEN editor entry point: the units' start-up (prim cache, temporary folder,
+// project and undo history), the main window with the files named on the command
+// line, and the shutdown in reverse order.
+#include "app/uMainFrm.h"
+#include "core/uScError.h"
+#include "project/uScObjects.h"
+#include "sculptfiles/uScFileName.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QMessageBox>
+
+#include <clocale>
+#include <memory>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    LoadSettings();
-    QMainWindow window;
-    window.setWindowTitle("ORIVEN");
-    window.resize(1000, 700);
-    if (Settings.MaximizedWindow)
-        window.showMaximized();
-    else
+    QApplication::setApplicationName(QStringLiteral("ORIVEN"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/oriven.png")));
+    // Qt takes the user's locale for the C library too; files are read and
+    // written with "." as decimal separator whatever it is.
+    std::setlocale(LC_NUMERIC, "C");
+
+    CreateGlobalPrims();
+    try {
+        CreateTempFolder();
+    }
+    catch (const TScError& e) {
+        QMessageBox::critical(nullptr, QStringLiteral("ORIVEN"), QString::fromUtf8(e.what()));
+        return 1;
+    }
+    CreateMainProject();
+
+    int rc = 0;
+    {
+        QStringList files = QApplication::arguments();
+        files.removeFirst();
+        TMainFrm window(files);
         window.show();
-    const int rc = app.exec();
-    SaveSettings(window.isMaximized());
+        rc = QApplication::exec();
+    }
+    DestroyMainProject();
+    DestroyGlobalPrims();
+    RemoveTempFolder();
     return rc;
 }

@@ -1,0 +1,371 @@
+#include "app/uCentreView.h"
+
+#include "app/uScDocument.h"
+#include "core/uSettings.h"
+#include "edit/uTsuchiCursors.h"
+#include "preview/uPreviewScene.h"
+#include "project/uScObjects.h"
+
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollBar>
+
+namespace {
+
+// Smart scroll bars rest in the middle of 0 .. 4; a change is a step of -2 .. 2.
+constexpr int kSmartMiddle = 2;
+
+// Image1: paints the current tab's picture; its input goes to the centre view.
+class TImageWidget final : public QWidget {
+public:
+    TImageWidget(TCentreView& view, QWidget* parent) : QWidget(parent), FView(view)
+    {
+        setObjectName(QStringLiteral("Image1"));
+        setMouseTracking(true);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setMinimumSize(1, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QImage& image = FView.Current().Image();
+        painter.drawImage(0, 0, image);
+        // Between a resize and the redraw it causes, the picture may be smaller.
+        if (image.width() < width())
+            painter.fillRect(image.width(), 0, width() - image.width(), height(), Qt::white);
+        if (image.height() < height())
+            painter.fillRect(0, image.height(), width(), height() - image.height(), Qt::white);
+    }
+    void resizeEvent(QResizeEvent*) override { FView.Redraw(); }
+
+private:
+    TCentreView& FView;
+};
+
+} // namespace
+
+TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, bool space)
+{
+    TShiftState s = 0;
+    if (modifiers & Qt::ShiftModifier)
+        s |= ssShift;
+    if (modifiers & Qt::AltModifier)
+        s |= ssAlt;
+    if (modifiers & Qt::ControlModifier)
+        s |= ssCtrl;
+    if (space)
+        s |= ssSpace;
+    return s;
+}
+
+void TPlainTab::Draw(int width, int height)
+{
+    if (FImage.size() != QSize(width, height))
+        FImage = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+    FImage.fill(Qt::white);
+}
+
+void TTsuchiTab::Draw(int width, int height)
+{
+    FDoc.Tsuchi.View.DrawTsuchi(FDoc.Project(), width, height);
+}
+
+const QImage& TTsuchiTab::Image() const
+{
+    return FDoc.Tsuchi.View.Image();
+}
+
+void TTsuchiTab::MouseDown(int x, int y, TShiftState shift)
+{
+    FDoc.ViewInDrag = true;
+    QCoreApplication::processEvents();
+    FDoc.Tsuchi.MouseDown(FDoc.Project(), TMouseButton::Left, x, y, shift);
+    FDoc.ViewInDrag = false;
+}
+
+void TTsuchiTab::MouseDrag(int x, int y, TShiftState shift)
+{
+    if (FDoc.ViewInDrag)
+        return;
+    FDoc.ViewInDrag = true;
+    // Moves queued meanwhile find ViewInDrag set and are dropped: the drag follows
+    // the latest position instead of working through a backlog.
+    QCoreApplication::processEvents();
+    if (FDoc.Tsuchi.MouseMove(FDoc.Project(), x, y, shift))
+        FDoc.Tsuchi.View.DrawTsuchiFast(FDoc.Project());
+    FDoc.ViewInDrag = false;
+}
+
+void TTsuchiTab::MouseUp(int x, int y, TShiftState shift)
+{
+    if (FDoc.Tsuchi.MouseUp(FDoc.Project(), TMouseButton::Left, x, y, shift)) {
+        FDoc.RefreshLayerList();
+        FDoc.RefreshObjectInfo();
+    }
+    FDoc.RequestPreview(kPreviewMeshes);
+}
+
+TTsuchiCursor TTsuchiTab::MouseHover(int x, int y, TShiftState shift)
+{
+    return FDoc.Tsuchi.MouseHover(FDoc.Project(), x, y, shift);
+}
+
+void TTsuchiTab::KeyUp(int key, TShiftState shift)
+{
+    TScObjects& project = FDoc.Project();
+    if (shift & ssCtrl) {
+        // Plus and minus of the main keys and of the keypad.
+        if (key == Qt::Key_Plus || key == Qt::Key_Equal) {
+            FDoc.Tsuchi.View.ZoomStep(+1);
+            FDoc.RedrawView();
+        }
+        else if (key == Qt::Key_Minus) {
+            FDoc.Tsuchi.View.ZoomStep(-1);
+            FDoc.RedrawView();
+        }
+        return;
+    }
+    int dx = 0, dy = 0;
+    switch (key) {
+    case Qt::Key_Left: dx = -1; break;
+    case Qt::Key_Right: dx = +1; break;
+    case Qt::Key_Up: dy = -1; break;
+    case Qt::Key_Down: dy = +1; break;
+    default: return;
+    }
+    const bool movable = project.PointEditMode
+        ? project.Active && project.Active->SelPointCount >= 1
+        : project.SelCount >= 1;
+    if (!movable)
+        return;
+    FDoc.Tsuchi.ArrowMove(project, dx, dy, shift);
+    FDoc.RefreshObjectInfo();
+    FDoc.RequestPreview(kPreviewMeshes);
+    FDoc.MarkChange();
+}
+
+void TTsuchiTab::Wheel(int delta)
+{
+    FDoc.Tsuchi.View.WheelZoom(delta);
+    FDoc.RedrawView();
+}
+
+void TTsuchiTab::ScrollStep(int h, int v)
+{
+    FDoc.Tsuchi.View.ScrollStep(h, v);
+}
+
+void TTsuchiTab::ScrollFromBar(int h, int v)
+{
+    FDoc.Tsuchi.View.ViewScrollX = FDoc.Tsuchi.View.ScrollFromBar(h);
+    FDoc.Tsuchi.View.ViewScrollY = FDoc.Tsuchi.View.ScrollFromBar(v);
+}
+
+void TTsuchiTab::BarFromScroll(int& h, int& v) const
+{
+    h = FDoc.Tsuchi.View.BarFromScroll(FDoc.Tsuchi.View.ViewScrollX);
+    v = FDoc.Tsuchi.View.BarFromScroll(FDoc.Tsuchi.View.ViewScrollY);
+}
+
+TCentreView::TCentreView(TScDocument& doc, QWidget* parent) : QWidget(parent), FDoc(doc)
+{
+    FTabs[kTabTsuchi] = std::make_unique<TTsuchiTab>(doc);
+    FTabs[kTabBitmap] = std::make_unique<TPlainTab>();
+    for (const TCursorImage& c : MakeTsuchiCursors())
+        FOwnCursors.emplace_back(QPixmap::fromImage(c.Image), c.HotSpot.x(), c.HotSpot.y());
+
+    FImage = new TImageWidget(*this, this);
+    FImage->installEventFilter(this);
+    FBarW = new QScrollBar(Qt::Horizontal, this);
+    FBarW->setObjectName(QStringLiteral("ScrollBarW"));
+    FBarH = new QScrollBar(Qt::Vertical, this);
+    FBarH->setObjectName(QStringLiteral("ScrollBarH"));
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(FImage, 0, 0);
+    grid->addWidget(FBarH, 0, 1);
+    grid->addWidget(FBarW, 1, 0);
+    connect(FBarW, &QScrollBar::valueChanged, this, [this](int v) { BarChanged(true, v); });
+    connect(FBarH, &QScrollBar::valueChanged, this, [this](int v) { BarChanged(false, v); });
+    connect(&FDoc, &TScDocument::TabChanged, this, [this] { SyncScrollBars(); });
+}
+
+TCentreView::~TCentreView() = default;
+
+void TCentreView::SetTabHandler(int tab, std::unique_ptr<TCentreTab> handler)
+{
+    FTabs.at(static_cast<std::size_t>(tab)) = std::move(handler);
+    if (tab == FDoc.Tab())
+        Redraw();
+}
+
+TCentreTab& TCentreView::Handler(int tab) const
+{
+    return *FTabs.at(static_cast<std::size_t>(tab));
+}
+
+TCentreTab& TCentreView::Current() const
+{
+    return Handler(FDoc.Tab());
+}
+
+void TCentreView::SetScrollBarMenu(QMenu* menu)
+{
+    for (QScrollBar* bar : {FBarW, FBarH}) {
+        bar->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(bar, &QWidget::customContextMenuRequested, this,
+            [bar, menu](const QPoint& p) { menu->popup(bar->mapToGlobal(p)); });
+    }
+}
+
+void TCentreView::Redraw()
+{
+    Current().Draw(FImage->width(), FImage->height());
+    FImage->update();
+    SyncScrollBars();
+}
+
+void TCentreView::ApplyScrollBarMode()
+{
+    FSmart = Settings.SmartScrollBar;
+    FResetting = true;
+    for (QScrollBar* bar : {FBarW, FBarH}) {
+        if (FSmart) {
+            bar->setRange(0, 2 * kSmartMiddle);
+            bar->setSingleStep(1);
+            bar->setPageStep(2);
+            bar->setValue(kSmartMiddle);
+        }
+        else {
+            bar->setRange(0, 100);
+            bar->setSingleStep(1);
+            bar->setPageStep(10);
+        }
+    }
+    FResetting = false;
+    SyncScrollBars();
+}
+
+void TCentreView::SyncScrollBars()
+{
+    if (FSmart)
+        return;
+    FDoc.ScrollSync = false;
+    int h = 50, v = 50;
+    Current().BarFromScroll(h, v);
+    FBarW->setValue(h);
+    FBarH->setValue(v);
+    FDoc.ScrollSync = true;
+}
+
+void TCentreView::BarChanged(bool horizontal, int value)
+{
+    if (FResetting)
+        return;
+    if (FSmart) {
+        const int step = value - kSmartMiddle;
+        if (!FDoc.Busy && step != 0) {
+            Current().ScrollStep(horizontal ? step : 0, horizontal ? 0 : step);
+            FDoc.RedrawView();
+        }
+        FResetting = true;
+        (horizontal ? FBarW : FBarH)->setValue(kSmartMiddle);
+        FResetting = false;
+        return;
+    }
+    if (!FDoc.ScrollSync || FDoc.Busy)
+        return;
+    Current().ScrollFromBar(FBarW->value(), FBarH->value());
+    FDoc.RedrawView();
+}
+
+void TCentreView::KeyUp(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (FDoc.Busy)
+        return;
+    Current().KeyUp(key, ShiftStateOf(modifiers, FSpaceDown));
+}
+
+void TCentreView::Wheel(int delta)
+{
+    if (FDoc.Busy)
+        return;
+    Current().Wheel(delta);
+}
+
+QCursor TCentreView::CursorFor(TTsuchiCursor cursor) const
+{
+    const int own = CursorScreenIndex(cursor);
+    if (own >= 1 && own <= static_cast<int>(FOwnCursors.size()))
+        return FOwnCursors[static_cast<std::size_t>(own - 1)];
+    switch (cursor) {
+    case TTsuchiCursor::SizeAll: return Qt::SizeAllCursor;
+    case TTsuchiCursor::SizeNWSE: return Qt::SizeFDiagCursor;
+    case TTsuchiCursor::SizeNESW: return Qt::SizeBDiagCursor;
+    case TTsuchiCursor::SizeNS: return Qt::SizeVerCursor;
+    case TTsuchiCursor::SizeWE: return Qt::SizeHorCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
+bool TCentreView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != FImage)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() != Qt::LeftButton || FDoc.Busy)
+            return false;
+        const QPoint p = e->position().toPoint();
+        Current().MouseDown(p.x(), p.y(), ShiftStateOf(e->modifiers(), FSpaceDown));
+        FDoc.ViewMouseDown = true;
+        FImage->update();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (FDoc.Busy)
+            return true;
+        const QPoint p = e->position().toPoint();
+        const TShiftState shift = ShiftStateOf(e->modifiers(), FSpaceDown);
+        if (FDoc.ViewMouseDown) {
+            Current().MouseDrag(p.x(), p.y(), shift);
+            FImage->update();
+        }
+        else if (FDoc.Tab() == kTabTsuchi) {
+            FImage->setCursor(CursorFor(Current().MouseHover(p.x(), p.y(), shift)));
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() != Qt::LeftButton || FDoc.Busy || !FDoc.ViewMouseDown)
+            return false;
+        const QPoint p = e->position().toPoint();
+        Current().MouseUp(p.x(), p.y(), ShiftStateOf(e->modifiers(), FSpaceDown));
+        FDoc.MarkChange();
+        FDoc.ViewMouseDown = false;
+        FImage->setCursor(Qt::ArrowCursor);
+        FImage->update();
+        return true;
+    }
+    case QEvent::ContextMenu: {
+        auto* e = static_cast<QContextMenuEvent*>(event);
+        if (FViewMenu && !FDoc.Busy)
+            FViewMenu->popup(e->globalPos());
+        return true;
+    }
+    default:
+        return false;
+    }
+}
