@@ -532,6 +532,36 @@ void TScObject::RedrawGridImage()
     *Texture.Image = (iw > 0 && ih > 0) ? MemoGridImage(iw, ih, FWidth, FHeight) : QImage();
 }
 
+QImage TileTexture(const QImage& picture, const TTexture& values, int imageWidth, int imageHeight)
+{
+    TVCLBitmapEx texture;
+    texture.Image = picture.convertToFormat(QImage::Format_ARGB32);
+    if (texture.Empty() || imageWidth <= 0 || imageHeight <= 0)
+        return QImage();
+    const int tw = TileSize(imageWidth, values.RepeatU);
+    const int th = TileSize(imageHeight, values.RepeatV);
+    texture.ResizeImage(tw, th, 5);
+    if (values.FlipX)
+        texture.MirrorImage();
+    if (values.FlipY)
+        texture.FlipImage();
+
+    QImage image(imageWidth, imageHeight, QImage::Format_ARGB32);
+    if (image.isNull())
+        return image;
+    image.fill(kWhite);
+    const int x0 = TileStart(imageWidth, values.OffsetU, tw);
+    const int y0 = TileStart(imageHeight, values.OffsetV, th);
+    QPainter painter(&image);
+    // Tiles replace the pixels, alpha included, as the texture is opaque where it is.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (int y = y0; y < imageHeight; y += th)
+        for (int x = x0; x < imageWidth; x += tw)
+            painter.drawImage(x, y, texture.Image);
+    painter.end();
+    return image;
+}
+
 void TScObject::RenderTexture()
 {
     QImage& image = *Texture.Image;
@@ -544,27 +574,9 @@ void TScObject::RenderTexture()
         RedrawGridImage();
         return;
     }
-    const int tw = TileSize(iw, Texture.RepeatU);
-    const int th = TileSize(ih, Texture.RepeatV);
-    texture.ResizeImage(tw, th, 5);
-    if (Texture.FlipX)
-        texture.MirrorImage();
-    if (Texture.FlipY)
-        texture.FlipImage();
-
-    image = QImage(iw, ih, QImage::Format_ARGB32);
+    image = TileTexture(texture.Image, Texture, iw, ih);
     if (image.isNull())
         return;
-    image.fill(kWhite);
-    const int x0 = TileStart(iw, Texture.OffsetU, tw);
-    const int y0 = TileStart(ih, Texture.OffsetV, th);
-    QPainter painter(&image);
-    // Tiles replace the pixels, alpha included, as the texture is opaque where it is.
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    for (int y = y0; y < ih; y += th)
-        for (int x = x0; x < iw; x += tw)
-            painter.drawImage(x, y, texture.Image);
-    painter.end();
 
     const std::string cacheFile = TempFileName();
     if (cacheFile.empty())

@@ -139,3 +139,7 @@ void GridImageSize(int width, int height, int& imageWidth, int& imageHeight);
 // kept): white, cell borders coloured by index, the magenta row and, with labels,
 // the hexadecimal column-pair and row-pair digits.
 void DrawGridImage(QImage& image, int width, int height, bool withLabels);
+// Tiles picture over a new imageWidth x imageHeight image as an object's texture
+// image is rendered: tiles of image / repeat pixels, flipped, shifted by the
+// offsets, white where no tile reaches. A null picture gives a null image.
+QImage TileTexture(const QImage& picture, const TTexture& values, int imageWidth, int imageHeight);
