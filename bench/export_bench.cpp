@@ -188,7 +188,7 @@ void BM_PhysicsDocument(benchmark::State& state)
         TPhysicsMesh m = PhysicsBox({-0.5, -0.5, 0}, {0.5, 0.5, 1});
         PreparePhysicsMesh(m);
         TColladaLines lines;
-        WritePhysicsLines(lines, "doc", m, "", "2012-05-03T14:07:09");
+        WritePhysicsLines(lines, "doc", m, "", "2012-05-03T14:07:09", 1.0);
         benchmark::DoNotOptimize(lines.Bytes().data());
     }
 }

@@ -75,7 +75,7 @@ void BM_ExportCollada(benchmark::State& state)
     const std::string file = QDir(dir.path()).filePath("model.dae").toStdString();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const auto files = ExportCollada(bench.Project, file);
+        const auto files = ExportCollada(bench.Project, file, ColladaOptionsFrom(Settings)).Written;
         benchmark::DoNotOptimize(files.data());
         if (bytes == 0)
             for (const std::string& f : files)
@@ -145,7 +145,7 @@ void BM_FormatAndWriteOnly(benchmark::State& state)
     TBenchProject& bench = BenchProject();
     QTemporaryDir dir;
     const std::string file = QDir(dir.path()).filePath("model.dae").toStdString();
-    const auto files = ExportCollada(bench.Project, file);
+    const auto files = ExportCollada(bench.Project, file, ColladaOptionsFrom(Settings)).Written;
     std::vector<TDocumentParts> docs;
     std::size_t bytes = 0, numbers = 0;
     for (const std::string& f : files) {

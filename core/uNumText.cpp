@@ -15,6 +15,15 @@ void AppendFixed(std::string& out, double value, int decimals)
     out.append(buf, res.ptr);
 }
 
+std::string FormatShortest(double value)
+{
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    if (res.ec != std::errc())
+        return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
+    return std::string(buf, res.ptr);
+}
+
 std::string FormatFixed(double value, int decimals)
 {
     std::string s;

@@ -1,15 +1,6 @@
 #include "export/uScColladaGeometry.h"
 
-#include "core/uSettings.h"
-
 #include <algorithm>
-
-void AddSculptMesh(TScMeshBuilder& builder, TColladaGeometry& geometry, const TADbl3D& grid,
-                   int width, int height, TStitchType stitchType, std::string_view matName)
-{
-    AddSculptMesh(builder, geometry, grid, width, height, stitchType, matName, Settings.HardAngle,
-                  Settings.OptimizeMesh);
-}
 
 void AddSculptMesh(TScMeshBuilder& builder, TColladaGeometry& geometry, const TADbl3D& grid,
                    int width, int height, TStitchType stitchType, std::string_view matName,

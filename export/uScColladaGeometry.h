@@ -31,11 +31,9 @@ struct TColladaGeometry {
     std::vector<TColladaTriangleSet> TriangleSets;
 };
 
-// Builds the mesh of one grid (with the "Hard Angle" and "Optimize Mesh"
-// settings unless given), appends its lists to the geometry as a triangle set of
-// material matName, and empties the builder's maps.
-void AddSculptMesh(TScMeshBuilder& builder, TColladaGeometry& geometry, const TADbl3D& grid,
-                   int width, int height, TStitchType stitchType, std::string_view matName);
+// Builds the mesh of one grid with hardAngle (degrees) and the mesh optimisation,
+// appends its lists to the geometry as a triangle set of material matName, and
+// empties the builder's maps.
 void AddSculptMesh(TScMeshBuilder& builder, TColladaGeometry& geometry, const TADbl3D& grid,
                    int width, int height, TStitchType stitchType, std::string_view matName,
                    double hardAngle, int optimizeMesh);

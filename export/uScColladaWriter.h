@@ -4,7 +4,6 @@
 // from the caller.
 #pragma once
 
-#include "core/uSettings.h"
 
 #include <QDateTime>
 
@@ -75,9 +74,9 @@ void WriteVertices(TColladaLines& lines, std::string_view geoId);
 void WriteTriangles(TColladaLines& lines, std::string_view geoId, std::string_view matName,
                     long long count, std::string_view text);
 void WriteGeometryEnd(TColladaLines& lines);
-// Node start; the node's uniform scale is the "Scale" setting unless given.
+// Node start with the node's uniform scale (the export's "Scale").
 void WriteNodeStart(TColladaLines& lines, std::string_view nodeId, std::string_view geoId,
-                    double scale = Settings.Scale);
+                    double scale);
 // One material binding; the texture-coordinate binding only when imgId is not empty.
 void WriteInstanceMaterial(TColladaLines& lines, std::string_view matName,
                            std::string_view imgId);

@@ -1,7 +1,6 @@
 #include "export/uScExport.h"
 
 #include "core/uScError.h"
-#include "core/uSettings.h"
 #include "export/uScColladaGeometry.h"
 #include "export/uScColladaWriter.h"
 #include "export/uScMeshBuilder.h"
@@ -110,10 +109,10 @@ bool TextureBefore(const std::string& a, const std::string& b)
 }
 
 void WriteDocumentLines(TColladaLines& lines, const TScObjects& project, const TColladaPlan& plan,
-                        int level, const std::string& author)
+                        int level, const TColladaOptions& options)
 {
     const int textures = static_cast<int>(plan.Textures.size());
-    WriteColladaHeader(lines, author, ColladaCreationTime());
+    WriteColladaHeader(lines, options.Author, ColladaCreationTime());
 
     WriteLibraryEffectsStart(lines);
     for (int i = 0; i < textures; ++i)
@@ -157,7 +156,8 @@ void WriteDocumentLines(TColladaLines& lines, const TScObjects& project, const T
                 grid = &reduced;
             }
             AddSculptMesh(builder, geometry, *grid, w, h, obj.Prim().StitchType,
-                          MatName(plan.Materials[static_cast<std::size_t>(index)]));
+                          MatName(plan.Materials[static_cast<std::size_t>(index)]),
+                          options.HardAngle, options.OptimizeMesh);
         }
         WriteGeometry(lines, plan.DocId + "-Mesh-" + std::to_string(g), geometry);
     }
@@ -168,7 +168,7 @@ void WriteDocumentLines(TColladaLines& lines, const TScObjects& project, const T
     for (std::size_t g = 0; g < plan.Groups.size(); ++g) {
         const std::string number = std::to_string(g);
         WriteNodeStart(lines, single ? plan.DocId : plan.DocId + "-" + number,
-                       plan.DocId + "-Mesh-" + number);
+                       plan.DocId + "-Mesh-" + number, options.Scale);
         for (const int index : plan.Groups[g])
             WriteInstanceMaterial(lines, MatName(plan.Materials[static_cast<std::size_t>(index)]),
                                   plan.ImageIdOf(index));
@@ -334,17 +334,29 @@ TColladaPlan MakeColladaPlan(const TScObjects& project, const std::string& baseN
     return MakeColladaPlan(baseName, fileName, archived, textures);
 }
 
+TColladaOptions ColladaOptionsFrom(const TSettings& settings)
+{
+    TColladaOptions options;
+    options.Scale = settings.Scale;
+    options.HardAngle = settings.HardAngle;
+    options.OptimizeMesh = settings.OptimizeMesh;
+    options.SaveLOD = settings.SaveLOD;
+    options.SavePhysics = settings.SaveCubePhisics;
+    options.OverWrite = settings.FileOverWrite;
+    return options;
+}
+
 void WriteColladaDocument(const TScObjects& project, const std::string& baseName,
-                          const std::string& fileName, int level, const std::string& author)
+                          const std::string& fileName, int level, const TColladaOptions& options)
 {
     const TColladaPlan plan = MakeColladaPlan(project, baseName, fileName);
     TColladaLines lines;
-    WriteDocumentLines(lines, project, plan, std::clamp(level, 0, kColladaLevels - 1), author);
+    WriteDocumentLines(lines, project, plan, std::clamp(level, 0, kColladaLevels - 1), options);
     SaveColladaDocument(lines, fileName);
 }
 
 void WriteProjectPhysicsDocument(const TScObjects& project, const std::string& baseName,
-                                 const std::string& fileName, const std::string& author)
+                                 const std::string& fileName, const TColladaOptions& options)
 {
     // The box starts empty rather than at +-20: objects placed beyond 20 m from the
     // origin must still lie inside it.
@@ -357,39 +369,47 @@ void WriteProjectPhysicsDocument(const TScObjects& project, const std::string& b
     TPhysicsMesh mesh = PhysicsBox(minCorner, maxCorner);
     PreparePhysicsMesh(mesh);
     TColladaLines lines;
-    WritePhysicsLines(lines, ExportDocId(baseName), mesh, author, ColladaCreationTime());
+    WritePhysicsLines(lines, ExportDocId(baseName), mesh, options.Author, ColladaCreationTime(),
+                      options.Scale);
     SaveColladaDocument(lines, fileName);
 }
 
-std::vector<std::string> ExportCollada(TScObjects& project, const std::string& fileName,
-                                       const std::string& author)
+TScWriteResult ExportCollada(TScObjects& project, const std::string& fileName,
+                             const TColladaOptions& options)
 {
+    TScWriteResult result;
+    const std::size_t mark = SaveWarnings().size();
     project.PurgePrims();
     const TPurgeAtEnd purge(project);
-    if (project.Count() == 0)
-        throw TScError("There is no object to export.");
+    try {
+        if (project.Count() == 0)
+            throw TScError("There is no object to export.");
 
-    const std::string baseName = WithoutExtension(fileName);
-    std::vector<std::string> files;
-    if (Settings.SaveLOD) {
-        static const struct {
-            const char* Suffix;
-            int Level;
-        } kDocuments[] = {{"-lowest", 3}, {"-low", 2}, {"-medium", 1}, {"-high", 0}};
-        for (const auto& doc : kDocuments) {
-            const std::string name = AutoRename(baseName + doc.Suffix, ".dae");
-            WriteColladaDocument(project, baseName, name, doc.Level, author);
-            files.push_back(name);
+        const std::string baseName = WithoutExtension(fileName);
+        if (options.SaveLOD) {
+            static const struct {
+                const char* Suffix;
+                int Level;
+            } kDocuments[] = {{"-lowest", 3}, {"-low", 2}, {"-medium", 1}, {"-high", 0}};
+            for (const auto& doc : kDocuments) {
+                const std::string name =
+                    AutoRename(baseName + doc.Suffix, ".dae", options.OverWrite);
+                WriteColladaDocument(project, baseName, name, doc.Level, options);
+                result.Written.push_back(name);
+            }
+        } else {
+            const std::string name = AutoRename(baseName, ".dae", options.OverWrite);
+            WriteColladaDocument(project, baseName, name, 0, options);
+            result.Written.push_back(name);
         }
-    } else {
-        const std::string name = AutoRename(baseName, ".dae");
-        WriteColladaDocument(project, baseName, name, 0, author);
-        files.push_back(name);
+        if (options.SavePhysics) {
+            const std::string name = AutoRename(baseName + "-phisics", ".dae", options.OverWrite);
+            WriteProjectPhysicsDocument(project, baseName, name, options);
+            result.Written.push_back(name);
+        }
+    } catch (const std::exception& e) {
+        result.Error = e.what();
     }
-    if (Settings.SaveCubePhisics) {
-        const std::string name = AutoRename(baseName + "-phisics", ".dae");
-        WriteProjectPhysicsDocument(project, baseName, name, author);
-        files.push_back(name);
-    }
-    return files;
+    result.Warnings = SaveWarningsSince(mark);
+    return result;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "core/uDbl3D.h"
+#include "core/uScResult.h"
+#include "core/uSettings.h"
 #include "project/uScObjectList.h"
 
 #include <string>
@@ -75,24 +77,40 @@ TColladaPlan MakeColladaPlan(const std::string& baseName, const std::string& fil
 TColladaPlan MakeColladaPlan(const TScObjects& project, const std::string& baseName,
                              const std::string& fileName);
 
+// The choices of one export: the "Collada" settings, the file renaming ("File
+// OverWrite") and the author written into the documents. The defaults are those
+// of the settings.
+struct TColladaOptions {
+    double Scale = 1.0;        // "Scale": the nodes' uniform scale
+    double HardAngle = 75.0;   // "Hard Angle", degrees
+    int OptimizeMesh = 1;      // "Optimize Mesh": 1 or 2 merge flat quads
+    bool SaveLOD = false;      // "Save LOD"
+    bool SavePhysics = true;   // "Save Cube Phisics"
+    bool OverWrite = false;    // "File OverWrite"
+    std::string Author;
+};
+
+// The options the settings hold.
+TColladaOptions ColladaOptionsFrom(const TSettings& settings);
+
 // One document of all objects at the level of detail `level` (0 .. 3), with the
-// "Hard Angle", "Optimize Mesh" and "Scale" settings. Textures named with a
+// options' hard angle, mesh optimisation and scale. Textures named with a
 // backslash add "Warning: texture image: <name> can't preview." to the save
 // warnings. Raises TScError when the file cannot be written.
 void WriteColladaDocument(const TScObjects& project, const std::string& baseName,
                           const std::string& fileName, int level,
-                          const std::string& author = {});
+                          const TColladaOptions& options);
 
 // The physics box around every world point of the project, written with the ids
 // of the documents exported under baseName.
 void WriteProjectPhysicsDocument(const TScObjects& project, const std::string& baseName,
-                                 const std::string& fileName, const std::string& author = {});
+                                 const std::string& fileName, const TColladaOptions& options);
 
-// The whole export to fileName (a ".dae" name): with "Save LOD" the "-lowest",
-// "-low", "-medium" and "-high" documents, otherwise the single document; with "Save
-// Cube Phisics" the "-phisics" document. Every name goes through AutoRename. Prims
-// no object uses are purged before and after. Returns the files written, in
-// order. Raises TScError when the project has no object or a file cannot be
-// written (files written before stay).
-std::vector<std::string> ExportCollada(TScObjects& project, const std::string& fileName,
-                                       const std::string& author = {});
+// The whole export to fileName (a ".dae" name): with SaveLOD the "-lowest", "-low",
+// "-medium" and "-high" documents, otherwise the single document; with SavePhysics
+// the "-phisics" document. Every name goes through AutoRename. Prims
+// no object uses are purged before and after. The result lists the files written
+// in order (those written before a failure too), the save warnings added, and the
+// error when the project has no object or a file cannot be written.
+TScWriteResult ExportCollada(TScObjects& project, const std::string& fileName,
+                             const TColladaOptions& options);

@@ -2,7 +2,6 @@
 
 #include "core/uNumText.h"
 #include "core/uScError.h"
-#include "core/uSettings.h"
 
 #include <algorithm>
 #include <charconv>
@@ -119,12 +118,6 @@ const TDbl3D& TScMeshBuilder::CornerNormal(const TNEntry& e) const
     if (e.Half == 0)
         return e.Side == 0 ? q.Normal00 : q.Normal01;
     return e.Side == 0 ? q.Normal10 : q.Normal11;
-}
-
-void TScMeshBuilder::BuildSculptMesh(const TADbl3D& grid, int width, int height,
-                                     TStitchType stitchType)
-{
-    BuildSculptMesh(grid, width, height, stitchType, Settings.HardAngle, Settings.OptimizeMesh);
 }
 
 void TScMeshBuilder::BuildSculptMesh(const TADbl3D& grid, int width, int height,

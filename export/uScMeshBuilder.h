@@ -54,8 +54,6 @@ enum class TWeldMethod { Hash, Scan };
 // the writing of its lists complete before the next grid is built.
 class TScMeshBuilder {
 public:
-    // Builds with the "Hard Angle" and "Optimize Mesh" settings.
-    void BuildSculptMesh(const TADbl3D& grid, int width, int height, TStitchType stitchType);
     // hardAngle in degrees; optimizeMesh 1 or 2 merges flat quads, anything else does not.
     // Raises TScError when the grid is smaller than width x height.
     void BuildSculptMesh(const TADbl3D& grid, int width, int height, TStitchType stitchType,

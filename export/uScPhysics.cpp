@@ -119,7 +119,7 @@ void PreparePhysicsMesh(TPhysicsMesh& mesh)
 }
 
 void WritePhysicsLines(TColladaLines& lines, std::string_view docId, const TPhysicsMesh& mesh,
-                       std::string_view author, std::string_view time)
+                       std::string_view author, std::string_view time, double scale)
 {
     std::string positions, normals, map, triangles;
     long long nPositions = 0, nNormals = 0, nMap = 0, nTriangles = 0;
@@ -172,7 +172,7 @@ void WritePhysicsLines(TColladaLines& lines, std::string_view docId, const TPhys
     WriteGeometryEnd(lines);
     WriteLibraryGeometriesEnd(lines);
     WriteVisualScenesStart(lines);
-    WriteNodeStart(lines, docId, geoId);
+    WriteNodeStart(lines, docId, geoId, scale);
     WriteInstanceMaterial(lines, "material-0", "");
     WriteNodeEnd(lines);
     WriteVisualScenesEnd(lines);
@@ -181,11 +181,11 @@ void WritePhysicsLines(TColladaLines& lines, std::string_view docId, const TPhys
 
 void WritePhysicsDocument(const std::string& baseName, const std::string& fileName,
                           const TDbl3D& minCorner, const TDbl3D& maxCorner,
-                          std::string_view author)
+                          std::string_view author, double scale)
 {
     TPhysicsMesh mesh = PhysicsBox(minCorner, maxCorner);
     PreparePhysicsMesh(mesh);
     TColladaLines lines;
-    WritePhysicsLines(lines, ColladaDocId(baseName), mesh, author, ColladaCreationTime());
+    WritePhysicsLines(lines, ColladaDocId(baseName), mesh, author, ColladaCreationTime(), scale);
     SaveColladaDocument(lines, fileName);
 }

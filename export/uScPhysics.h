@@ -60,9 +60,9 @@ TPhysicsMesh PhysicsBox(const TDbl3D& minCorner, const TDbl3D& maxCorner);
 void PreparePhysicsMesh(TPhysicsMesh& mesh);
 // The whole physics document of a prepared mesh; docId as in the main document.
 void WritePhysicsLines(TColladaLines& lines, std::string_view docId, const TPhysicsMesh& mesh,
-                       std::string_view author, std::string_view time);
+                       std::string_view author, std::string_view time, double scale);
 // Builds the box of the given bounds and saves its document to fileName; the ids
 // come from baseName (ColladaDocId). Raises TScError when the file cannot be written.
 void WritePhysicsDocument(const std::string& baseName, const std::string& fileName,
                           const TDbl3D& minCorner, const TDbl3D& maxCorner,
-                          std::string_view author);
+                          std::string_view author, double scale);

@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     TStitchType st = stAutoDetect;
     TADbl3D grid;
-    if (!LoadSculptFile(name, st, grid))
-        __builtin_trap();
+    // Read or not, the grid handed back must be a sound sculpt grid.
+    LoadSculptFile(name, st, grid);
     if (grid.size() < 2 || grid.size() > 257 || grid[0].size() < 2 || grid[0].size() > 257 || st > stCylinder)
         __builtin_trap();
     for (const auto& row : grid) {

@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     TStitchType st = static_cast<TStitchType>(data[0] / 3 % 5);
     TADbl3D grid;
-    if (!LoadSculptFile(name, st, grid))
-        __builtin_trap();
+    // Read or not, the grid handed back must be a sound sculpt grid.
+    LoadSculptFile(name, st, grid);
     if (grid.empty() || !IsSculptSize(grid[0].size(), grid.size()) || st > stCylinder)
         __builtin_trap();
     for (const auto& row : grid) {

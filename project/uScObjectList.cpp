@@ -2,7 +2,6 @@
 
 #include "core/uScError.h"
 #include "core/uScReport.h"
-#include "core/uSettings.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -41,10 +40,10 @@ TScObjects::~TScObjects()
         FItems.pop_back();
 }
 
-TScObject* TScObjects::AddObject(
-    const std::string& name, const std::string& primFile, TScPrim* prim, TStitchType stitchType)
+TScObject* TScObjects::AddObject(const std::string& name, const std::string& primFile,
+    TScPrim* prim, TStitchType stitchType, int maxObjects)
 {
-    if (Settings.MaxObjects > 0 && Count() >= Settings.MaxObjects) {
+    if (maxObjects > 0 && Count() >= maxObjects) {
         Reporter().Beep();
         return nullptr;
     }

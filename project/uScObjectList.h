@@ -29,11 +29,12 @@ public:
     bool WithImages() const { return FWithImages; }
 
     // Appends a new object on prim (a prim of Prims()), or, without one, on the prim
-    // Prims() gives for primFile. An empty name becomes NewObjectName(). At the
-    // "Max Objects" limit nothing is added, the reporter beeps and the result is
-    // nullptr. The caller refreshes the selection and the frame.
+    // Prims() gives for primFile. An empty name becomes NewObjectName(). With
+    // maxObjects objects or more ("Max Objects"; 0: no limit) nothing is added, the
+    // reporter beeps and the result is nullptr. The caller refreshes the selection
+    // and the frame.
     TScObject* AddObject(const std::string& name, const std::string& primFile, TScPrim* prim,
-        TStitchType stitchType);
+        TStitchType stitchType, int maxObjects = 0);
     // Appends a copy of source's saved state on prim (a prim of Prims() of source's
     // size), without the "Max Objects" limit: for restoring objects that existed.
     TScObject& AddObjectCopy(const TScObject& source, TScPrim& prim);

@@ -91,7 +91,23 @@ void AppendObjectElement(std::string& out, const TScObject& obj, const std::stri
     }
     out.append(text, 0, begin + 2);
     out += XmlElement("sculpted_prim", primName);
+    const std::size_t rest = out.size();
     out.append(text, end, std::string::npos);
+    // The object writes only pictures that exist; a missing one keeps its reference
+    // here, since the picture may be copied in later and the export keeps it too.
+    const std::string& texture = obj.Texture.TextureFile;
+    const QString textureName = QString::fromStdString(texture);
+    if (texture.empty() || QFileInfo(textureName).isFile())
+        return;
+    const std::string_view empty = "\r\n<texture>\r\n<name></name>\r\n";
+    const auto at = out.find(empty, rest);
+    if (at == std::string::npos)
+        return;
+    const QDir projectDir = QFileInfo(QString::fromStdString(projectFile)).absoluteDir();
+    const std::string relative =
+        projectDir.relativeFilePath(QFileInfo(textureName).absoluteFilePath()).toStdString();
+    out.replace(at, empty.size(),
+                "\r\n<texture>\r\n" + XmlElement("name", relative) + "\r\n");
 }
 
 std::string ProjectText(const TScObjects& project, const std::string& fileName,
@@ -316,8 +332,16 @@ void ReadTexture(TObjectRecord& rec, const pugi::xml_node& texture, const QStrin
     }
 }
 
+// What one read gathers besides the objects: the result, the "Max Objects" limit
+// and the objects it kept out.
+struct TLoadState {
+    TScReadResult Result;
+    int MaxObjects = 0;
+    int LeftOut = 0;
+};
+
 void ReadObject(TScObjects& project, const pugi::xml_node& element, const QString& folder,
-                TProjectLoadBudget& budget)
+                TProjectLoadBudget& budget, TLoadState& state)
 {
     TObjectRecord rec;
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
@@ -344,12 +368,20 @@ void ReadObject(TScObjects& project, const pugi::xml_node& element, const QStrin
     }
 
     TScPrim* prim = project.Prims().FindByName(rec.PrimName);
-    if (!prim)
+    if (!prim) {
+        state.Result.Warnings.push_back("The object \"" + rec.Name + "\" was left out: its sculpted prim \"" +
+                                        rec.PrimName + "\" is not in the file.");
         return;
+    }
     budget.Take(prim->Width, prim->Height);
-    TScObject* obj = project.AddObject(rec.Name, rec.PrimName, prim, stSphere);
-    if (!obj)
+    TScObject* obj = project.AddObject(rec.Name, rec.PrimName, prim, stSphere, state.MaxObjects);
+    if (!obj) {
+        ++state.LeftOut;
         return;
+    }
+    if (!rec.TextureFile.empty() && !QFileInfo(QString::fromStdString(rec.TextureFile)).isFile())
+        state.Result.Warnings.push_back("The texture picture \"" + rec.TextureFile + "\" of the object \"" +
+                                        rec.Name + "\" is missing.");
     obj->Locked = rec.Locked;
     obj->Archived = rec.Archived;
     obj->Position = rec.Position;
@@ -366,7 +398,8 @@ void ReadObject(TScObjects& project, const pugi::xml_node& element, const QStrin
 
 // Prims first, then objects, whatever the order of the blocks in the file: objects
 // refer to prims by name.
-void ReadContent(TScObjects& project, const pugi::xml_node& root, const QString& folder)
+void ReadContent(TScObjects& project, const pugi::xml_node& root, const QString& folder,
+                 TLoadState& state)
 {
     TProjectLoadBudget budget;
     for (pugi::xml_node block = root.first_child(); block; block = block.next_sibling()) {
@@ -383,7 +416,7 @@ void ReadContent(TScObjects& project, const pugi::xml_node& root, const QString&
             continue;
         for (pugi::xml_node obj = block.first_child(); obj; obj = obj.next_sibling())
             if (Named(obj, "object"))
-                ReadObject(project, obj, folder, budget);
+                ReadObject(project, obj, folder, budget, state);
     }
 }
 
@@ -397,20 +430,25 @@ void TProjectLoadBudget::Take(int width, int height)
                        std::to_string(kMaxProjectLoadPoints) + " grid points).");
 }
 
-void SaveXmlProject(TScObjects& project, const std::string& fileName, const std::string& author)
+TScWriteResult SaveXmlProject(TScObjects& project, const std::string& fileName,
+                              const std::string& author)
 {
+    TScWriteResult result;
     project.PurgePrims();
     try {
         WriteFileAtomically(fileName, ProjectText(project, fileName, author));
-    } catch (...) {
-        project.PurgePrims();
-        throw;
+        result.Written.push_back(fileName);
+    } catch (const std::exception& e) {
+        result.Error = e.what();
     }
     project.PurgePrims();
+    return result;
 }
 
-void LoadXmlProject(TScObjects& project, const std::string& fileName)
+TScReadResult LoadXmlProject(TScObjects& project, const std::string& fileName, int maxObjects)
 {
+    TLoadState state;
+    state.MaxObjects = maxObjects;
     project.PurgePrims();
     // Relative texture names are resolved against the project's folder directly
     // rather than by changing the process's current directory.
@@ -421,10 +459,13 @@ void LoadXmlProject(TScObjects& project, const std::string& fileName)
         const pugi::xml_node root = ParseProject(doc, bytes);
         // Only now that the header is right is the open project given up.
         project.ClearObjects();
-        ReadContent(project, root, folder);
+        ReadContent(project, root, folder, state);
     } catch (const std::exception& e) {
+        state.Result.Fail(e.what());
         Reporter().ShowMessage(std::string("XML Read Error: ") + e.what());
     }
+    if (state.LeftOut > 0)
+        state.Result.Warnings.push_back(LeftOutWarning(state.LeftOut, maxObjects));
     try {
         project.UpdateTextures();
     } catch (...) {
@@ -432,6 +473,13 @@ void LoadXmlProject(TScObjects& project, const std::string& fileName)
         throw;
     }
     project.RecomputeAll();
+    return state.Result;
+}
+
+std::string LeftOutWarning(int leftOut, int maxObjects)
+{
+    return std::to_string(leftOut) + (leftOut == 1 ? " object was" : " objects were") +
+           " left out at the \"Max Objects\" limit of " + std::to_string(maxObjects) + ".";
 }
 
 bool IsXmlProject(const std::string& fileName)

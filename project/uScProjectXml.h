@@ -6,6 +6,7 @@
 // collection they work on.
 #pragma once
 
+#include "core/uScResult.h"
 #include "project/uScObjectList.h"
 
 #include <cstddef>
@@ -36,18 +37,25 @@ private:
 // through a temporary file that replaces fileName only when complete. Prims no
 // object uses are purged before and after. Names are escaped; two prims whose bare
 // file names coincide are written under distinct names so that every object finds
-// its own grid again. Raises TScError when the file cannot be written.
-void SaveXmlProject(TScObjects& project, const std::string& fileName,
-                    const std::string& author = {});
+// its own grid again. A texture picture that is missing keeps its reference. The
+// result names the file written or says why it could not be.
+TScWriteResult SaveXmlProject(TScObjects& project, const std::string& fileName,
+                              const std::string& author = {});
 
 // Replaces project by the file's prims and objects. Errors (unreadable or malformed
 // file, wrong root or version, malformed booleans, sizes no sculpt grid has) are
-// shown as "XML Read Error: " + reason; a failing header leaves the project as it
-// was, a later error keeps what was read. Textures are resolved against the project
+// shown as "XML Read Error: " + reason and make the result's Reason; a failing
+// header leaves the project as it was, a later error keeps what was read. Objects
+// whose prim is not in the file are left out, and so are the objects beyond
+// maxObjects (0: no limit); missing texture pictures keep their reference. Each of
+// these is a warning of the result. Textures are resolved against the project
 // file's folder ("/" or "\" between folders); the current directory is not touched.
 // Textures are then updated and all objects recomputed; a texture the picture
 // loader cannot read raises its error after that.
-void LoadXmlProject(TScObjects& project, const std::string& fileName);
+TScReadResult LoadXmlProject(TScObjects& project, const std::string& fileName, int maxObjects = 0);
+
+// The warning for objects a reader left out at the "Max Objects" limit.
+std::string LeftOutWarning(int leftOut, int maxObjects);
 
 // True when the file parses as XML, its root is "document" and the root's version
 // is kProjectXmlVersion. Reports nothing.

@@ -3,7 +3,9 @@
 #include "core/uFileUtil.h"
 #include "core/uNumText.h"
 #include "core/uScError.h"
+#include "core/uScReport.h"
 #include "project/uScProjectXml.h"
+#include "sculptfiles/uScFileIO.h"
 #include "sculptfiles/uScFileName.h"
 #include "sculptfiles/uScObjectXml.h"
 #include "sculptfiles/uScPrims.h"
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
@@ -119,6 +122,28 @@ bool IsRecord(const std::vector<std::string>& fields)
     return fields.size() > 4;
 }
 
+// Raises TScError naming what the text format cannot hold: no object at all (the
+// reader takes a file without records for no project), a map name with a line
+// break or NUL, or a grid that no sculpt map image holds.
+void RequireTextProjectContent(const TScObjects& project)
+{
+    if (project.Count() == 0)
+        throw TScError("There is no object to save.");
+    for (int i = 0; i < project.Count(); ++i) {
+        const TScObject& obj = project[i];
+        const TScPrim& prim = obj.Prim();
+        const std::string name = WithoutExtension(WithoutFolder(prim.FileName));
+        if (name.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+            throw TScError("The object \"" + obj.Name +
+                           "\" cannot be saved in a text project: its sculpt map name holds a "
+                           "line break.");
+        if (!IsSculptMapSize(prim.Width, prim.Height))
+            throw TScError("The object \"" + obj.Name + "\" cannot be saved in a text project: its grid of " +
+                           std::to_string(prim.Width) + " x " + std::to_string(prim.Height) +
+                           " points is no sculpt map size (1024 faces: 32x32, 64x16, 16x64, ...).");
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> SplitTextProjectLine(std::string_view line)
@@ -169,9 +194,25 @@ std::vector<std::string> SplitTextProjectLine(std::string_view line)
     return fields;
 }
 
+std::string TextProjectField(std::string_view text)
+{
+    const bool plain = !text.empty() && text.front() != '"' &&
+                       std::none_of(text.begin(), text.end(),
+                                    [](char c) { return c == ':' || c == '"' || IsBlank(c); });
+    if (plain)
+        return std::string(text);
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + '"';
+}
+
 std::string TextProjectRecord(const TScObject& obj)
 {
-    std::string out = WithoutExtension(WithoutFolder(obj.Prim().FileName));
+    std::string out = TextProjectField(WithoutExtension(WithoutFolder(obj.Prim().FileName)));
     out += ':';
     AppendVector(out, obj.Position);
     out += ':';
@@ -183,14 +224,27 @@ std::string TextProjectRecord(const TScObject& obj)
     return out;
 }
 
-void SaveTextProject(TScObjects& project, const std::string& fileName)
+TScWriteResult SaveTextProject(TScObjects& project, const std::string& fileName, bool overwrite)
 {
+    TScWriteResult result;
+    const std::size_t mark = SaveWarnings().size();
     project.PurgePrims();
-    ClearSaveWarnings();
     const std::string folder = FolderOf(fileName);
     try {
+        // Nothing is written for a project that would not read back as it is.
+        RequireTextProjectContent(project);
         SeparateSharedMapNames(project.Prims(), folder);
-        project.Prims().SaveAll(folder);
+        std::string failed;
+        for (int i = 0; i < project.Prims().Count(); ++i) {
+            TScWriteResult map = SaveToFolder(project.Prims()[i], folder, ".tga", overwrite);
+            result.Written.insert(result.Written.end(), map.Written.begin(), map.Written.end());
+            if (!map.Ok())
+                failed += (failed.empty() ? "" : " ") + map.Error;
+        }
+        // The records would name maps that do not hold their grids.
+        if (!failed.empty())
+            throw TScError("The text project \"" + fileName + "\" was not written because " +
+                           "sculpt maps could not be written: " + failed);
         std::string text;
         text.reserve(static_cast<std::size_t>(project.Count()) * 128);
         for (int i = 0; i < project.Count(); ++i) {
@@ -198,23 +252,25 @@ void SaveTextProject(TScObjects& project, const std::string& fileName)
             text += kCrLf;
         }
         WriteFileAtomically(fileName, text);
-    } catch (...) {
-        // The prims may carry new names already; the warnings say which.
-        project.RecomputeAll();
-        ShowSaveWarnings();
-        project.PurgePrims();
-        throw;
+        result.Written.push_back(fileName);
+    } catch (const std::exception& e) {
+        result.Error = e.what();
     }
+    // The prims may carry new names; the warnings say which.
     project.RecomputeAll();
-    ShowSaveWarnings();
     project.PurgePrims();
+    result.Warnings = SaveWarningsSince(mark);
+    return result;
 }
 
-void LoadTextProject(TScObjects& project, const std::string& fileName)
+TScReadResult LoadTextProject(TScObjects& project, const std::string& fileName, int maxObjects)
 {
+    TScReadResult result;
     project.PurgePrims();
-    if (!QFileInfo::exists(QString::fromStdString(fileName)))
-        return;
+    if (!QFileInfo::exists(QString::fromStdString(fileName))) {
+        result.Fail("the file does not exist.");
+        return result;
+    }
     std::string_view text;
     const std::string bytes = ReadWholeFile(fileName, kMaxTextProjectSize);
     text = bytes;
@@ -226,24 +282,49 @@ void LoadTextProject(TScObjects& project, const std::string& fileName)
         anyRecord = IsRecord(SplitTextProjectLine(line));
         return !anyRecord;
     });
-    if (!anyRecord)
-        return;
+    if (!anyRecord) {
+        result.Fail("it holds no object of a text project.");
+        return result;
+    }
 
     project.ClearObjects();
     const std::string folder = FolderOf(fileName);
     TProjectLoadBudget budget;
+    int leftOut = 0;
     try {
         ForEachLine(text, [&](std::string_view line) {
             const std::vector<std::string> fields = SplitTextProjectLine(line);
             if (!IsRecord(fields))
                 return true;
-            const int before = project.Prims().Count();
-            TScObject* obj = project.AddObject(fields[0], folder + fields[0] + ".tga", nullptr,
-                                               StitchTypeFromName(fields[4]));
-            if (!obj)
+            const std::string mapFile = folder + fields[0] + ".tga";
+            TScPrims& prims = project.Prims();
+            TScPrim* prim = prims.FindByName(mapFile);
+            bool newPrim = false;
+            if (!prim) {
+                if (maxObjects > 0 && project.Count() >= maxObjects) {
+                    ++leftOut;
+                    Reporter().Beep();
+                    return true;
+                }
+                // Read here rather than by the cache, which keeps no word of a map
+                // that gave the fallback shape.
+                TStitchType stitchType = StitchTypeFromName(fields[4]);
+                TADbl3D grid;
+                const TScReadResult map = LoadSculptFile(mapFile, stitchType, grid);
+                if (!map.Read)
+                    result.Warnings.push_back("The sculpt map \"" + mapFile + "\" could not be read (" +
+                                              map.Reason + "); the 32x32 primitive stands in for it.");
+                prims.AddLoaded(mapFile, stitchType, grid);
+                prim = prims.FindByName(mapFile);
+                newPrim = true;
+            }
+            TScObject* obj = project.AddObject(fields[0], mapFile, prim, stSphere, maxObjects);
+            if (!obj) {
+                ++leftOut;
                 return true;
+            }
             budget.Take(obj->Width(), obj->Height());
-            if (project.Prims().Count() > before)
+            if (newPrim)
                 budget.Take(obj->Width(), obj->Height());
             obj->Position = ParseAngleVector(fields[1], -10.0, 10.0);
             obj->SetScale(ParseAngleVector(fields[2], kMinObjectScale, kMaxObjectScale));
@@ -254,5 +335,8 @@ void LoadTextProject(TScObjects& project, const std::string& fileName)
         project.RecomputeAll();
         throw;
     }
+    if (leftOut > 0)
+        result.Warnings.push_back(LeftOutWarning(leftOut, maxObjects));
     project.RecomputeAll();
+    return result;
 }

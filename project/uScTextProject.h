@@ -6,6 +6,7 @@
 // they work on.
 #pragma once
 
+#include "core/uScResult.h"
 #include "project/uScObjectList.h"
 
 #include <cstddef>
@@ -17,21 +18,28 @@
 inline constexpr std::size_t kMaxTextProjectSize = 16u << 20;
 
 // Writes every prim as a TGA sculpt map into the project file's folder (maps that
-// hold the same grid already are not rewritten; with "File OverWrite" off a
-// differing file moves the map to a numbered name), then one record per object,
-// CR LF line ends, through a temporary file. Renames are shown as save warnings.
-// Two prims that would land in one map file are kept apart by a numbered name.
-// Raises TScError when a file cannot be written.
-void SaveTextProject(TScObjects& project, const std::string& fileName);
+// hold the same grid already are not rewritten; with overwrite ("File OverWrite")
+// off a differing file moves the map to a numbered name), then one record per object,
+// CR LF line ends, through a temporary file. Two prims that would land in one map
+// file are kept apart by a numbered name. Nothing is written for a project
+// without objects or with a grid no sculpt map holds; the project file is not
+// written when a map could not be. The result lists the files written, the
+// renames (also added to the save warnings) and the error.
+TScWriteResult SaveTextProject(TScObjects& project, const std::string& fileName, bool overwrite);
 
 // Replaces project by the file's objects when it holds at least one record (a line
 // of five or more fields); otherwise, and when the file does not exist, the project
-// stays as it was. Each object takes its grid from field 0 + ".tga" in the project
-// file's folder (an unreadable map gives the "32x32" primitive). Raises TScError
-// when the file cannot be read or asks for more than a load may allocate
-// (TProjectLoadBudget); objects read before that stay.
-void LoadTextProject(TScObjects& project, const std::string& fileName);
+// stays as it was and the result says the file was not read. Each object takes its
+// grid from field 0 + ".tga" in the project file's folder; a map that cannot be read
+// gives the "32x32" primitive and a warning of the result. Objects beyond maxObjects
+// (0: no limit) are left out with a warning. Raises TScError when the file cannot be
+// read or asks for more than a load may allocate (TProjectLoadBudget); objects read
+// before that stay.
+TScReadResult LoadTextProject(TScObjects& project, const std::string& fileName, int maxObjects = 0);
 
+// A field as the record writes it: in double quotes (a quote inside doubled) when
+// it is empty or holds a blank, ":" or a quote, so that it reads back the same.
+std::string TextProjectField(std::string_view text);
 // The record line of obj (without line end).
 std::string TextProjectRecord(const TScObject& obj);
 // The fields of one line: split at ":" and at blanks, a field in double quotes is

@@ -1,6 +1,7 @@
 #include "sculptfiles/uScFileIO.h"
 
 #include "core/uFileUtil.h"
+#include "core/uScError.h"
 #include "core/uSettings.h"
 #include "sculptfiles/uScFileName.h"
 #include "sculptfiles/uScObj.h"
@@ -61,22 +62,31 @@ void SampleLine(const QImage& image, int y, int k, bool legacy, std::vector<TDbl
         row[static_cast<std::size_t>(c)] = DecodePixel(line[c * k - 1], legacy);
 }
 
-bool TryLoadSculptImage(const std::string& fileName, TStitchType& stitchType, TADbl3D& grid)
+std::string NoMapSize(int width, int height)
+{
+    return "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels is no sculpt map";
+}
+
+// Reads the map into grid; returns why it could not, or "" when it did.
+std::string TryLoadSculptImage(const std::string& fileName, TStitchType& stitchType, TADbl3D& grid)
 {
     TVCLBitmapEx bitmap;
     try {
         bitmap.LoadFromFile(fileName);
-    } catch (...) {
+    } catch (const std::exception& e) {
         // Whatever the loader raises, an unreadable sculpt map becomes the fallback shape.
-        return false;
+        return e.what();
+    } catch (...) {
+        return "the picture could not be read";
     }
     if (bitmap.Empty())
-        return false;
+        return "the picture is empty";
     QImage image = bitmap.Image;
     if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32)
         image = image.convertToFormat(QImage::Format_ARGB32);
     if (image.isNull())
-        return false;
+        return "the picture could not be converted";
     const bool legacy = bitmap.TgaAuthor == kLegacyAuthor;
 
     const int width = image.width();
@@ -89,7 +99,7 @@ bool TryLoadSculptImage(const std::string& fileName, TStitchType& stitchType, TA
             break;
         }
     if (columns == 0)
-        return false;
+        return NoMapSize(width, height);
     const int rows = 1024 / (columns - 1) + 1;
     int k = 0;
     for (int s : kScales)
@@ -98,11 +108,11 @@ bool TryLoadSculptImage(const std::string& fileName, TStitchType& stitchType, TA
             break;
         }
     if (k == 0)
-        return false;
+        return NoMapSize(width, height);
     // Exact ratio and width make the height (rows - 1) * k; kept as a guard because
     // the lines read below must exist.
     if (height != (rows - 1) * k)
-        return false;
+        return NoMapSize(width, height);
 
     TADbl3D g;
     NewGrid(g, columns, rows);
@@ -112,7 +122,7 @@ bool TryLoadSculptImage(const std::string& fileName, TStitchType& stitchType, TA
 
     grid = std::move(g);
     stitchType = DetectStitchType(grid, columns, rows, stitchType);
-    return true;
+    return {};
 }
 
 // The scale of a written image: "Tga Size" / 32, kept to a scale the reader accepts.
@@ -183,22 +193,35 @@ TStitchType DetectStitchType(const TADbl3D& grid, int width, int height, TStitch
     return rowsClosed ? stTorus : stCylinder;
 }
 
-void LoadSculptImage(const std::string& fileName, TStitchType& stitchType, TADbl3D& grid)
+TScReadResult LoadSculptImage(const std::string& fileName, TStitchType& stitchType, TADbl3D& grid)
 {
-    if (!TryLoadSculptImage(fileName, stitchType, grid))
+    TScReadResult result;
+    std::string why = TryLoadSculptImage(fileName, stitchType, grid);
+    if (!why.empty()) {
         MakePrimitive("32x32", stitchType, grid);
+        result.Fail(std::move(why));
+    }
+    return result;
 }
 
-std::string SaveSculptImage(const std::string& fileName, const TADbl3D& grid)
+bool IsSculptMapSize(int width, int height)
+{
+    for (const auto& rc : kRatioColumns)
+        if (width == rc.Columns && height == 1024 / (rc.Columns - 1) + 1)
+            return true;
+    return false;
+}
+
+void WriteSculptImage(const std::string& fileName, const TADbl3D& grid)
 {
     if (grid.empty())
-        return {};
+        throw TScError("Cannot write file \"" + fileName + "\": the grid is empty.");
     const int height = static_cast<int>(grid.size());
     int width = static_cast<int>(grid.front().size());
     for (const auto& row : grid)
         width = std::min(width, static_cast<int>(row.size()));
     if (width < 2 || height < 2)
-        return {};
+        throw TScError("Cannot write file \"" + fileName + "\": the grid has no faces.");
 
     const int k = WriteScale();
     const int half = k / 2;
@@ -233,11 +256,24 @@ std::string SaveSculptImage(const std::string& fileName, const TADbl3D& grid)
         for (int x = 0; x < imageWidth; ++x)
             line[x] = colours[static_cast<std::size_t>(columnOf[static_cast<std::size_t>(x)])];
     }
+    bitmap.SaveToFile(fileName);
+}
+
+std::string SaveSculptImage(const std::string& fileName, const TADbl3D& grid)
+{
+    if (grid.empty())
+        return {};
+    const int height = static_cast<int>(grid.size());
+    int width = static_cast<int>(grid.front().size());
+    for (const auto& row : grid)
+        width = std::min(width, static_cast<int>(row.size()));
+    if (width < 2 || height < 2)
+        return {};
 
     const bool png = UpperExt(fileName) == ".PNG";
     const std::string name = AutoRename(WithoutExt(fileName), png ? ".png" : ".tga");
     try {
-        bitmap.SaveToFile(name);
+        WriteSculptImage(name, grid);
     } catch (const std::exception& e) {
         AddSaveWarning(WriteFailureLine(name, e.what()));
         return {};
@@ -248,22 +284,28 @@ std::string SaveSculptImage(const std::string& fileName, const TADbl3D& grid)
     return name;
 }
 
-bool LoadSculptFile(const std::string& fileName, TStitchType& stitchType, TADbl3D& grid)
+bool IsSculptFileName(const std::string& fileName)
 {
     const std::string ext = UpperExt(fileName);
-    bool isFile = true;
-    if (IsImageExt(ext))
-        LoadSculptImage(fileName, stitchType, grid);
-    else if (ext == ".OBJ")
-        ReadPeldroObj(fileName, stitchType, grid);
-    else if (ext == ".XML")
-        ReadObjectXml(fileName, stitchType, grid);
-    else {
+    return IsImageExt(ext) || ext == ".OBJ" || ext == ".XML";
+}
+
+TScReadResult LoadSculptFile(const std::string& fileName, TStitchType& stitchType, TADbl3D& grid)
+{
+    const std::string ext = UpperExt(fileName);
+    TScReadResult result;
+    if (IsImageExt(ext)) {
+        result = LoadSculptImage(fileName, stitchType, grid);
+    } else if (ext == ".OBJ") {
+        if (!ReadPeldroObj(fileName, stitchType, grid))
+            result.Fail("no sculpt grid could be recovered from the OBJ mesh");
+    } else if (ext == ".XML") {
+        result = ReadObjectXml(fileName, stitchType, grid);
+    } else {
         MakePrimitive(fileName, stitchType, grid);
-        isFile = false;
     }
     FitGridToRange(grid, kSculptMin, kSculptMax);
-    return isFile;
+    return result;
 }
 
 std::string SaveSculptFile(const std::string& fileName, TStitchType stitchType, const TADbl3D& grid)

@@ -4,14 +4,21 @@
 
 #include "core/uDbl3D.h"
 #include "core/uScPrim.h"
+#include "core/uScResult.h"
 
 #include <cstdint>
 #include <string>
 
+// True for the names LoadSculptFile reads as files (.tga .bmp .png .obj .xml); any
+// other name is a generated shape's.
+bool IsSculptFileName(const std::string& fileName);
 // Reads a sculpt file chosen by its extension (.tga .bmp .png images, .obj, .xml);
-// any other name makes the generated shape it names and returns false. The grid is
-// then fitted into the sculpt range. stitchType may change (stAutoDetect is resolved).
-bool LoadSculptFile(const std::string& fileName, TStitchType& stitchType, TADbl3D& grid);
+// any other name makes the generated shape it names. The grid is then fitted into
+// the sculpt range. stitchType may change (stAutoDetect is resolved). A file that
+// cannot be read still leaves its fallback in grid (the "32x32" primitive, or what
+// an object XML file held before its error); the result says so and why. Raises
+// TScError when an OBJ file cannot be opened.
+TScReadResult LoadSculptFile(const std::string& fileName, TStitchType& stitchType, TADbl3D& grid);
 // Writes grid by the extension: images through SaveSculptImage, ".obj" writes
 // nothing, anything else the object XML file with the extension replaced by ".xml"
 // (under exactly that name: renaming is the caller's business for object files).
@@ -20,8 +27,17 @@ bool LoadSculptFile(const std::string& fileName, TStitchType& stitchType, TADbl3
 std::string SaveSculptFile(const std::string& fileName, TStitchType stitchType, const TADbl3D& grid);
 
 // Reads a sculpt map image; any failure (unreadable file, unsupported aspect ratio
-// or pixel scale) gives the "32x32" primitive silently.
-void LoadSculptImage(const std::string& fileName, TStitchType& stitchType, TADbl3D& grid);
+// or pixel scale) gives the "32x32" primitive without a message, and the result
+// says why.
+TScReadResult LoadSculptImage(const std::string& fileName, TStitchType& stitchType, TADbl3D& grid);
+// True for the grid sizes (points across, points down) a sculpt map image holds:
+// 1024 faces in one of the seven aspect ratios. Any other grid written as an image
+// would read back as the fallback shape.
+bool IsSculptMapSize(int width, int height);
+// Writes the grid as a sculpt map of "Tga Size" / 32 pixels per face under exactly
+// fileName: PNG for a ".png" name, a 24-bit TGA otherwise. Raises TScError with
+// the reason when the grid is empty or the file cannot be written.
+void WriteSculptImage(const std::string& fileName, const TADbl3D& grid);
 // Writes the grid as a sculpt map of "Tga Size" / 32 pixels per face: PNG for a
 // ".png" name, a 24-bit TGA otherwise (".bmp" too), under AutoRename's name.
 // Returns that name; "" when the grid is empty or writing failed (the failure is

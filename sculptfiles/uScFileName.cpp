@@ -43,8 +43,13 @@ std::string ThreeDigits(int counter)
 
 std::string AutoRename(const std::string& baseName, const std::string& ext)
 {
+    return AutoRename(baseName, ext, Settings.FileOverWrite);
+}
+
+std::string AutoRename(const std::string& baseName, const std::string& ext, bool overwrite)
+{
     std::string name = baseName + ext;
-    if (Settings.FileOverWrite)
+    if (overwrite)
         return name;
 
     int counter = 0;
@@ -87,6 +92,23 @@ void AddSaveWarning(const std::string& line)
     if (!gSaveWarnings.empty())
         gSaveWarnings += "\r\n";
     gSaveWarnings += line;
+}
+
+std::vector<std::string> SaveWarningsSince(std::size_t mark)
+{
+    std::vector<std::string> lines;
+    if (mark > gSaveWarnings.size())
+        mark = 0;
+    std::size_t p = mark;
+    while (p < gSaveWarnings.size()) {
+        std::size_t e = gSaveWarnings.find("\r\n", p);
+        if (e == std::string::npos)
+            e = gSaveWarnings.size();
+        if (e > p)
+            lines.push_back(gSaveWarnings.substr(p, e - p));
+        p = e + 2;
+    }
+    return lines;
 }
 
 void ShowSaveWarnings()

@@ -2,17 +2,23 @@
 // warnings shown when a save ends) and the program's private temporary folder.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 // The name to write for baseName + ext (ext with its dot). With "File OverWrite"
 // off, an existing file moves the name on to the next free three-digit suffix
 // (rock_005 -> rock_006) and the rename is noted in the save warnings.
 std::string AutoRename(const std::string& baseName, const std::string& ext);
+// The same with "File OverWrite" given: overwrite keeps baseName + ext as it is.
+std::string AutoRename(const std::string& baseName, const std::string& ext, bool overwrite);
 
 // The warnings collected during one save: lines separated by CR LF.
 const std::string& SaveWarnings();
 void ClearSaveWarnings();
 void AddSaveWarning(const std::string& line);
+// The lines added after SaveWarnings() had mark characters, one per entry.
+std::vector<std::string> SaveWarningsSince(std::size_t mark);
 // Shows the warnings in the warning box (through the reporter) when there are any,
 // then clears them.
 void ShowSaveWarnings();

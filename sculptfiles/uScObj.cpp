@@ -184,7 +184,7 @@ constexpr std::array<TSphereSize, 7> kSphereSizes{{
 
 }  // namespace
 
-void ReadSphereObjData(std::string_view bytes, TStitchType& stitchType, TADbl3D& grid)
+bool ReadSphereObjData(std::string_view bytes, TStitchType& stitchType, TADbl3D& grid)
 {
     stitchType = stSphere;
     long long count = 0;
@@ -196,7 +196,7 @@ void ReadSphereObjData(std::string_view bytes, TStitchType& stitchType, TADbl3D&
                                    [count](const TSphereSize& s) { return s.VertexCount == count; });
     if (size == kSphereSizes.end()) {
         MakePrimitive("32x32", stitchType, grid);
-        return;
+        return false;
     }
     const int width = size->Width;
     const int height = size->Height;
@@ -231,9 +231,10 @@ void ReadSphereObjData(std::string_view bytes, TStitchType& stitchType, TADbl3D&
             ++j;
         }
     });
+    return true;
 }
 
-void ReadPeldroObjData(std::string_view bytes, TStitchType& stitchType, TADbl3D& grid)
+bool ReadPeldroObjData(std::string_view bytes, TStitchType& stitchType, TADbl3D& grid)
 {
     TParts parts;
     std::string scratch;
@@ -268,10 +269,8 @@ void ReadPeldroObjData(std::string_view bytes, TStitchType& stitchType, TADbl3D&
     });
     const int facesU = FacesFromReciprocal(maxReciprocalU);
     const int facesV = FacesFromReciprocal(maxReciprocalV);
-    if (!IsLatticeSize(facesU) || !IsLatticeSize(facesV)) {
-        ReadSphereObjData(bytes, stitchType, grid);
-        return;
-    }
+    if (!IsLatticeSize(facesU) || !IsLatticeSize(facesV))
+        return ReadSphereObjData(bytes, stitchType, grid);
     const int width = facesU + 1;
     const int height = facesV + 1;
     const std::size_t points = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -383,16 +382,17 @@ void ReadPeldroObjData(std::string_view bytes, TStitchType& stitchType, TADbl3D&
 
     stitchType = DetectStitchType(grid, width, height, stitchType);
     FitGridUniform(grid, width, height);
+    return true;
 }
 
-void ReadPeldroObj(const std::string& fileName, TStitchType& stitchType, TADbl3D& grid)
+bool ReadPeldroObj(const std::string& fileName, TStitchType& stitchType, TADbl3D& grid)
 {
     const std::string bytes = ReadWholeFile(fileName);
-    ReadPeldroObjData(bytes, stitchType, grid);
+    return ReadPeldroObjData(bytes, stitchType, grid);
 }
 
-void ReadSphereObj(const std::string& fileName, TStitchType& stitchType, TADbl3D& grid)
+bool ReadSphereObj(const std::string& fileName, TStitchType& stitchType, TADbl3D& grid)
 {
     const std::string bytes = ReadWholeFile(fileName);
-    ReadSphereObjData(bytes, stitchType, grid);
+    return ReadSphereObjData(bytes, stitchType, grid);
 }

@@ -13,14 +13,15 @@
 // faces per direction, powers of two); stitchType is resolved by the seams when it
 // asks for auto detection, and the grid is fitted uniformly into the sculpt range.
 // Without a recognisable lattice the file is read by ReadSphereObj. Raises TScError
-// when the file cannot be read.
-void ReadPeldroObj(const std::string& fileName, TStitchType& stitchType, TADbl3D& grid);
+// when the file cannot be read. Returns false when neither way recovered a grid and
+// the "32x32" primitive stands in for it.
+bool ReadPeldroObj(const std::string& fileName, TStitchType& stitchType, TADbl3D& grid);
 
 // The fallback reader: the number of "v " lines selects one of the 1024-face sphere
 // sizes, and the vertices fill the rows from the bottom pole to the top pole; any
-// other count gives the "32x32" primitive. stitchType becomes SPHERE.
-void ReadSphereObj(const std::string& fileName, TStitchType& stitchType, TADbl3D& grid);
+// other count gives the "32x32" primitive (and false). stitchType becomes SPHERE.
+bool ReadSphereObj(const std::string& fileName, TStitchType& stitchType, TADbl3D& grid);
 
 // The two readers above on file contents already in memory.
-void ReadPeldroObjData(std::string_view bytes, TStitchType& stitchType, TADbl3D& grid);
-void ReadSphereObjData(std::string_view bytes, TStitchType& stitchType, TADbl3D& grid);
+bool ReadPeldroObjData(std::string_view bytes, TStitchType& stitchType, TADbl3D& grid);
+bool ReadSphereObjData(std::string_view bytes, TStitchType& stitchType, TADbl3D& grid);

@@ -396,22 +396,25 @@ void WriteObjectXml(const std::string& fileName, TStitchType stitchType, const T
     WriteFileAtomically(fileName, ObjectXmlText(stitchType, grid, author));
 }
 
-void ReadObjectXmlData(std::string_view bytes, TStitchType& stitchType, TADbl3D& grid)
+TScReadResult ReadObjectXmlData(std::string_view bytes, TStitchType& stitchType, TADbl3D& grid)
 {
+    TScReadResult result;
     NewGrid(grid, 33, 33);
     try {
         ReadDocument(bytes, stitchType, grid);
     } catch (const std::exception& e) {
-        Reporter().ShowMessage(std::string("XML Read Error: ") + e.what());
+        result.Fail(std::string("XML Read Error: ") + e.what());
+        Reporter().ShowMessage(result.Reason);
     }
     // A file that never named its type leaves the caller's request; "Auto Detect"
     // is never handed on to a prim.
     if (stitchType == stAutoDetect)
         stitchType = stSphere;
     FitGridUniform(grid, static_cast<int>(grid.front().size()), static_cast<int>(grid.size()));
+    return result;
 }
 
-void ReadObjectXml(const std::string& fileName, TStitchType& stitchType, TADbl3D& grid)
+TScReadResult ReadObjectXml(const std::string& fileName, TStitchType& stitchType, TADbl3D& grid)
 {
     std::string bytes;
     try {
@@ -420,10 +423,12 @@ void ReadObjectXml(const std::string& fileName, TStitchType& stitchType, TADbl3D
         NewGrid(grid, 33, 33);
         if (stitchType == stAutoDetect)
             stitchType = stSphere;
-        Reporter().ShowMessage(std::string("XML Read Error: ") + e.what());
-        return;
+        TScReadResult result;
+        result.Fail(std::string("XML Read Error: ") + e.what());
+        Reporter().ShowMessage(result.Reason);
+        return result;
     }
-    ReadObjectXmlData(bytes, stitchType, grid);
+    return ReadObjectXmlData(bytes, stitchType, grid);
 }
 
 std::string SculptedPrimXmlText(const std::string& fileName, TStitchType stitchType, const TADbl3D& grid)

@@ -5,6 +5,7 @@
 
 #include "core/uDbl3D.h"
 #include "core/uScPrim.h"
+#include "core/uScResult.h"
 
 #include <string>
 #include <string_view>
@@ -54,10 +55,10 @@ void WriteObjectXml(const std::string& fileName, TStitchType stitchType, const T
 // Reads an object XML file: the file's stitching type replaces stitchType; the grid
 // is fitted uniformly into the sculpt range. Errors are shown as "XML Read Error: "
 // with the reason and reading stops; grid then keeps what was read (a 33 x 33 grid
-// of zeros when nothing was).
-void ReadObjectXml(const std::string& fileName, TStitchType& stitchType, TADbl3D& grid);
+// of zeros when nothing was), and the result says the file was not read and why.
+TScReadResult ReadObjectXml(const std::string& fileName, TStitchType& stitchType, TADbl3D& grid);
 // The same on file contents in memory.
-void ReadObjectXmlData(std::string_view bytes, TStitchType& stitchType, TADbl3D& grid);
+TScReadResult ReadObjectXmlData(std::string_view bytes, TStitchType& stitchType, TADbl3D& grid);
 
 // The `sculpted_prim` element of a prim (the project file's copy of its grid), every
 // line ended by CR LF; the "name" element holds fileName without its folder.

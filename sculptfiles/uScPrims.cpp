@@ -54,7 +54,7 @@ bool FileHoldsGrid(const std::string& path, TStitchType stitchType, const TADbl3
 {
     TADbl3D readGrid;
     try {
-        if (!LoadSculptFile(path, stitchType, readGrid))
+        if (!IsSculptFileName(path) || !LoadSculptFile(path, stitchType, readGrid).Read)
             return false;
     } catch (const TScError&) {
         return false;
@@ -94,7 +94,8 @@ TScPrim& TScPrims::Acquire(const std::string& fileName, TStitchType stitchType)
         }
     }
     TADbl3D grid;
-    const bool isFile = LoadSculptFile(fileName, stitchType, grid);
+    const bool isFile = IsSculptFileName(fileName);
+    LoadSculptFile(fileName, stitchType, grid);
     auto prim = std::make_unique<TScPrim>(isFile ? fileName : UniqueName(fileName), grid, stitchType);
     prim->RefCount = 1;
     return Append(std::move(prim));
@@ -156,10 +157,10 @@ TScPrim* TScPrims::FindByName(const std::string& fileName) const
     return index < 0 ? nullptr : Items[static_cast<std::size_t>(index)].get();
 }
 
-void TScPrims::SaveAll(const std::string& folder)
+void TScPrims::SaveAll(const std::string& folder, bool overwrite)
 {
     for (const auto& prim : Items)
-        SaveToFolder(*prim, folder, ".tga");
+        SaveToFolder(*prim, folder, ".tga", overwrite);
 }
 
 void TScPrims::Snapshot(TScPrims& target, TScPrimTbl& table)
@@ -177,8 +178,10 @@ void TScPrims::Snapshot(TScPrims& target, TScPrimTbl& table)
         table.push_back({prim.get(), &target.AddCopy(*prim)});
 }
 
-void SaveToFolder(TScPrim& prim, const std::string& folder, const std::string& ext)
+TScWriteResult SaveToFolder(TScPrim& prim, const std::string& folder, const std::string& ext,
+                            bool overwrite)
 {
+    TScWriteResult result;
     std::string dir = folder;
     if (!dir.empty() && dir.back() != '/' && dir.back() != '\\')
         dir += '/';
@@ -191,15 +194,26 @@ void SaveToFolder(TScPrim& prim, const std::string& folder, const std::string& e
     const bool exists = FileExists(target);
     if (exists && FileHoldsGrid(target, prim.StitchType, prim.Grid)) {
         prim.FileName = base + useExt;
-        return;
+        return result;
     }
     // AutoRename keeps the name when "File OverWrite" is on or nothing is in the way.
-    const std::string newName = exists ? WithoutFolder(AutoRename(dir + base, useExt)) : base + useExt;
-    // A failed image write is reported in the save warnings and names no file, so the
-    // prim keeps the name it had rather than one that holds nothing.
-    const std::string written = SaveSculptFile(dir + newName, prim.StitchType, prim.Grid);
-    if (!written.empty())
-        prim.FileName = WithoutFolder(written);
+    const std::string newName =
+        exists ? WithoutFolder(AutoRename(dir + base, useExt, overwrite)) : base + useExt;
+    const std::string path = dir + newName;
+    // A failed write names no file, so the prim keeps the name it had rather than
+    // one that holds nothing.
+    try {
+        if (useExt == ".xml")
+            WriteObjectXml(path, prim.StitchType, prim.Grid);
+        else
+            WriteSculptImage(path, prim.Grid);
+    } catch (const std::exception& e) {
+        result.Error = e.what();
+        return result;
+    }
+    prim.FileName = newName;
+    result.Written.push_back(path);
+    return result;
 }
 
 std::string GetXmlText(const TScPrim& prim)

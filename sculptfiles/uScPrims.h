@@ -5,6 +5,7 @@
 
 #include "core/uDbl3D.h"
 #include "core/uScPrim.h"
+#include "core/uScResult.h"
 
 #include <memory>
 #include <string>
@@ -57,12 +58,15 @@ public:
     int IndexOfName(const std::string& fileName) const;
     TScPrim* FindByName(const std::string& fileName) const;
 
-    // SaveToFolder(prim, folder, ".tga") for every prim in list order.
-    void SaveAll(const std::string& folder);
+    // SaveToFolder(prim, folder, ".tga", overwrite) for every prim in list order.
+    void SaveAll(const std::string& folder, bool overwrite);
     // Clears target, fills it with copies of this list's prims in order and table with
     // one {Source, Copy} pair per prim. A list snapshotted into itself stays as it is
     // and the table pairs every prim with itself.
     void Snapshot(TScPrims& target, TScPrimTbl& table);
+    // Exchanges the prims of the two lists. Prims keep their addresses, but holds
+    // taken on one list now name the other: the caller moves them.
+    void Swap(TScPrims& other) noexcept { Items.swap(other.Items); }
 
     int Count() const { return static_cast<int>(Items.size()); }
     TScPrim& operator[](int index) const { return *Items[static_cast<std::size_t>(index)]; }
@@ -75,10 +79,12 @@ private:
 
 // Saves the prim's grid as folder + its base name + ext (ext empty: the extension of
 // FileName, else ".xml"), unless that file already holds the same grid. A differing
-// existing file is not overwritten unless "File OverWrite" is on: the grid goes to the
+// existing file is not overwritten unless overwrite ("File OverWrite") is on: the grid goes to the
 // next free numbered name, which is reported in the save warnings. FileName becomes
-// the bare name (no folder) of the file that holds the grid.
-void SaveToFolder(TScPrim& prim, const std::string& folder, const std::string& ext);
+// the bare name (no folder) of the file that holds the grid. The result lists the
+// file written, or says why it could not be (FileName is then unchanged).
+TScWriteResult SaveToFolder(TScPrim& prim, const std::string& folder, const std::string& ext,
+                            bool overwrite);
 
 // The prim's sculpted_prim element for the project file, lines ended by CR LF; empty
 // when the grid has no rows.

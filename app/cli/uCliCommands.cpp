@@ -2,6 +2,7 @@
 
 #include "app/cli/uCliArgs.h"
 #include "app/cli/uCliFiles.h"
+#include "app/cli/uCliTransform.h"
 #include "core/uFileUtil.h"
 #include "core/uNumText.h"
 #include "core/uScError.h"
@@ -11,6 +12,7 @@
 #include "project/uScObjects.h"
 #include "project/uScProjectXml.h"
 #include "project/uScTextProject.h"
+#include "sculptfiles/uScFileIO.h"
 #include "sculptfiles/uScFileName.h"
 #include "sculptfiles/uScPrimitives.h"
 #include "sculptfiles/uVCLBitmapEx.h"
@@ -27,7 +29,6 @@ namespace {
 
 constexpr int kMaxRenderSide = 8192;
 constexpr int kDefaultRenderSide = 512;
-constexpr int kNumberDecimals = 6;
 
 // Settings are read only once a command line has passed its usage checks, so that
 // wrong usage is reported as such whatever the settings file is like.
@@ -87,16 +88,9 @@ TStitchType ParseStitchArg(const std::string& text, bool allowAuto)
                          (allowAuto ? ", auto)" : ")"));
 }
 
-// A sculpt map holds 1024 faces in one of seven aspect ratios; any other grid
-// written as an image would read back as the fallback shape.
 bool IsMapFaceSize(int faceColumns, int faceRows)
 {
-    static constexpr int kSizes[][2] = {{32, 32}, {64, 16}, {128, 8}, {256, 4},
-                                        {16, 64}, {8, 128}, {4, 256}};
-    for (const auto& s : kSizes)
-        if (s[0] == faceColumns && s[1] == faceRows)
-            return true;
-    return false;
+    return IsSculptMapSize(faceColumns + 1, faceRows + 1);
 }
 
 bool IsImageOutput(const std::string& out)
@@ -105,12 +99,18 @@ bool IsImageOutput(const std::string& out)
     return ext == ".TGA" || ext == ".PNG";
 }
 
+// "Tga Size" is still read by the map writer from the settings; the renaming takes
+// its choice as an argument.
 void ApplyWriteOptions(const TCliArgs& args)
 {
     if (const auto v = args.Value("--tga-size"))
         Settings.TgaSize = ParseIntArg(*v, 64, 128, "--tga-size") == 128 ? 128 : 64;
-    if (args.Has("--overwrite"))
-        Settings.FileOverWrite = true;
+}
+
+// "File OverWrite": the setting, or the option.
+bool Overwrite(const TCliArgs& args)
+{
+    return Settings.FileOverWrite || args.Has("--overwrite");
 }
 
 void CheckTgaSize(const TCliArgs& args)
@@ -119,14 +119,20 @@ void CheckTgaSize(const TCliArgs& args)
         throw TCliUsageError("--tga-size must be 64 or 128, not \"" + *v + "\"");
 }
 
-std::string Fixed(double v)
-{
-    return FormatFixed(v, kNumberDecimals);
-}
+// The text form rounds for reading; the JSON form gives every number exactly, as
+// the shortest text that reads back as the same double.
+constexpr int kTextDecimals = 6;
 
 std::string Triple(const TDbl3D& v, const char* sep)
 {
-    return Fixed(v[0]) + sep + Fixed(v[1]) + sep + Fixed(v[2]);
+    return FormatFixed(v[0], kTextDecimals) + sep + FormatFixed(v[1], kTextDecimals) + sep +
+           FormatFixed(v[2], kTextDecimals);
+}
+
+std::string JsonTriple(const TDbl3D& v)
+{
+    return "[" + FormatShortest(v[0]) + ", " + FormatShortest(v[1]) + ", " + FormatShortest(v[2]) +
+           "]";
 }
 
 // A JSON string: the text as UTF-8 (bytes that are no UTF-8 become U+FFFD, so the
@@ -201,9 +207,9 @@ std::string ProjectInfoJson(const std::string& path, TFileKind kind, const TScOb
         s += "{\"name\": " + JsonString(obj.Name) + ", \"prim\": " + JsonString(BareName(prim.FileName)) +
              ", \"width\": " + std::to_string(prim.Width) + ", \"height\": " +
              std::to_string(prim.Height) + ", \"stitching\": \"" +
-             StitchTypeUpperName(prim.StitchType) + "\", \"position\": [" +
-             Triple(obj.Position, ", ") + "], \"size\": [" + Triple(obj.Scale, ", ") +
-             "], \"rotation\": [" + Triple(QuatToEulerDeg(obj.Rotation), ", ") + "]}";
+             StitchTypeUpperName(prim.StitchType) + "\", \"position\": " + JsonTriple(obj.Position) +
+             ", \"size\": " + JsonTriple(obj.Scale) +
+             ", \"rotation\": " + JsonTriple(QuatToEulerDeg(obj.Rotation)) + "}";
     }
     return s + (project.Count() ? "\n  ]}" : "]}");
 }
@@ -223,24 +229,21 @@ int RunInfo(const TCliArgs& args, TCliContext& ctx)
             RequireReadableFile(path);
             const TFileKind kind = DetectFileKind(path);
             if (IsSculptKind(kind)) {
-                const TSculptRead r = ReadSculpt(path, kind, stAutoDetect, ctx.Reporter);
+                const TSculptRead r = ReadSculpt(path, stAutoDetect);
                 if (r.Fallback) {
                     allRead = false;
-                    PrintNote("\"" + path + "\": " + r.Reason + "; the fallback shape is shown");
+                    PrintError("cannot read \"" + path + "\": " + r.Reason +
+                               "; the fallback shape is described");
                 }
                 entries.push_back(json ? SculptInfoJson(path, kind, r) : SculptInfoText(path, kind, r));
             } else {
                 TScPrims prims;
                 TScObjects project(prims, false);
-                ReadProjectOrSculpt(project, path, ctx.Reporter);
+                TCliInputs inputs;
+                ReadProjectOrSculpt(project, path, inputs);
                 entries.push_back(json ? ProjectInfoJson(path, kind, project)
                                        : ProjectInfoText(path, kind, project));
             }
-        } catch (const TCliReportedError&) {
-            allRead = false;
-            if (json)
-                entries.push_back("  {\"file\": " + JsonString(path) +
-                                  ", \"error\": " + JsonString(ctx.Reporter.LastMessage()) + "}");
         } catch (const TScError& e) {
             allRead = false;
             PrintError(e.what());
@@ -265,7 +268,8 @@ int RunInfo(const TCliArgs& args, TCliContext& ctx)
 
 // ---- primitive, convert ------------------------------------------------------
 
-std::string WriteGrid(const std::string& out, TStitchType stitchType, const TADbl3D& grid)
+std::string WriteGrid(const std::string& out, TStitchType stitchType, const TADbl3D& grid,
+                      bool overwrite, const TCliInputs& inputs)
 {
     // The prim applies the seams of the stitching type.
     const TScPrim prim(out, grid, stitchType);
@@ -274,7 +278,7 @@ std::string WriteGrid(const std::string& out, TStitchType stitchType, const TADb
                        " x " + std::to_string(prim.Height) +
                        " points is no sculpt map size (1024 faces: 32x32, 64x16, 16x64, ...); "
                        "write object XML instead");
-    return WriteSculpt(out, prim.StitchType, prim.Grid);
+    return WriteSculpt(out, prim.StitchType, prim.Grid, overwrite, inputs);
 }
 
 int RunPrimitive(const TCliArgs& args, TCliContext& ctx)
@@ -298,7 +302,7 @@ int RunPrimitive(const TCliArgs& args, TCliContext& ctx)
 
     TADbl3D grid;
     MakePrimitive(std::to_string(columns) + "x" + std::to_string(rows), type, grid);
-    Out(WriteGrid(out, type, grid) + "\n");
+    Out(WriteGrid(out, type, grid, Overwrite(args), TCliInputs()) + "\n");
     return kExitOk;
 }
 
@@ -321,20 +325,66 @@ int RunConvert(const TCliArgs& args, TCliContext& ctx)
         throw TCliUsageError("\"" + in + "\" is a project; use the project or export command");
     if (!IsSculptKind(kind))
         throw TScError("cannot read \"" + in + "\": not a sculpt file (.tga .png .bmp .obj .xml)");
-    TSculptRead r = ReadSculpt(in, kind, requested, ctx.Reporter);
-    if (r.Fallback) {
-        if (kind == TFileKind::ObjectXml)
-            throw TCliReportedError(in);
+    TSculptRead r = ReadSculpt(in, requested);
+    if (r.Fallback)
         throw TScError("cannot read \"" + in + "\": " + r.Reason);
-    }
     // Object XML names its own type; an explicit request still wins.
     if (requested != stAutoDetect)
         r.StitchType = requested;
-    Out(WriteGrid(out, r.StitchType, r.Grid) + "\n");
+    TCliInputs inputs;
+    inputs.Add(in);
+    Out(WriteGrid(out, r.StitchType, r.Grid, Overwrite(args), inputs) + "\n");
     return kExitOk;
 }
 
 // ---- project -----------------------------------------------------------------
+
+// Prints the lines of a save's result and returns the exit status: the files
+// written on standard output, renames and warnings, then the error.
+int Report(const TScWriteResult& result)
+{
+    PrintWarnings(result.Warnings);
+    std::string list;
+    for (const std::string& f : result.Written)
+        list += f + "\n";
+    Out(list);
+    if (!result.Ok()) {
+        PrintError(result.Error);
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
+// The name a command writes for out: out itself, or with "File OverWrite" off and
+// out taken, the next free numbered name (printed as a warning).
+std::string RenamedOutput(const std::string& out, const char* ext, bool overwrite)
+{
+    ClearSaveWarnings();
+    const std::string name =
+        AutoRename(out.substr(0, out.size() - UpperExt(out).size()), ext, overwrite);
+    PrintWarnings(SaveWarningsSince(0));
+    ClearSaveWarnings();
+    return name;
+}
+
+// With "File OverWrite" on, the maps of a text project written into folder would
+// replace any differing file of their name: refused for a file this command read,
+// unless it holds the prim's grid already (and so is left as it is).
+void RefuseMapsOverInputs(const TScObjects& project, const std::string& folder,
+                          const TCliInputs& inputs)
+{
+    for (int i = 0; i < project.Prims().Count(); ++i) {
+        const TScPrim& prim = project.Prims()[i];
+        const QString bare = QFileInfo(QString::fromStdString(prim.FileName)).completeBaseName();
+        const std::string target = folder + bare.toStdString() + ".tga";
+        if (!inputs.Contains(target))
+            continue;
+        TStitchType type = prim.StitchType;
+        TADbl3D grid;
+        if (!LoadSculptFile(target, type, grid).Read || !SameGrid(grid, prim.Grid))
+            inputs.Refuse(target);
+    }
+}
 
 int RunProject(const TCliArgs& args, TCliContext& ctx)
 {
@@ -350,21 +400,18 @@ int RunProject(const TCliArgs& args, TCliContext& ctx)
 
     TScPrims prims;
     TScObjects project(prims, false);
-    ReadProjectOrSculpt(project, in, ctx.Reporter);
-    if (ext == ".XML") {
-        SaveXmlProject(project, out);
-    } else {
-        for (int i = 0; i < project.Prims().Count(); ++i) {
-            const TScPrim& prim = project.Prims()[i];
-            if (!IsMapFaceSize(prim.Width - 1, prim.Height - 1))
-                PrintNote("the grid \"" + BareName(prim.FileName) + "\" of " +
-                          std::to_string(prim.Width) + " x " + std::to_string(prim.Height) +
-                          " points is no sculpt map size; its map will not read back");
-        }
-        SaveTextProject(project, out);
-    }
-    Out(out + "\n");
-    return kExitOk;
+    TCliInputs inputs;
+    ReadProjectOrSculpt(project, in, inputs);
+    const bool overwrite = Overwrite(args);
+    const std::string name = RenamedOutput(out, ext == ".XML" ? ".xml" : ".txt", overwrite);
+    inputs.Refuse(name);
+    if (ext == ".XML")
+        return Report(SaveXmlProject(project, name));
+    if (overwrite)
+        RefuseMapsOverInputs(project,
+                             QFileInfo(QString::fromStdString(name)).absolutePath().toStdString() + "/",
+                             inputs);
+    return Report(SaveTextProject(project, name, overwrite));
 }
 
 // ---- export ------------------------------------------------------------------
@@ -387,34 +434,27 @@ int RunExport(const TCliArgs& args, TCliContext& ctx)
         optimize = ParseIntArg(*v, 0, 2, "--optimize");
     ctx.LoadCliSettings();
     ApplyWriteOptions(args);
+    TColladaOptions options = ColladaOptionsFrom(Settings);
+    options.OverWrite = Overwrite(args);
     if (const auto lod = args.Switch("--lod", "--no-lod"))
-        Settings.SaveLOD = *lod;
+        options.SaveLOD = *lod;
     if (const auto physics = args.Switch("--physics", "--no-physics"))
-        Settings.SaveCubePhisics = *physics;
+        options.SavePhysics = *physics;
     if (hardAngle)
-        Settings.HardAngle = *hardAngle;
+        options.HardAngle = *hardAngle;
     if (scale)
-        Settings.Scale = *scale;
+        options.Scale = *scale;
     if (optimize)
-        Settings.OptimizeMesh = *optimize;
+        options.OptimizeMesh = *optimize;
 
     TScPrims prims;
     TScObjects project(prims, false);
-    ReadProjectOrSculpt(project, in, ctx.Reporter);
+    TCliInputs inputs;
+    ReadProjectOrSculpt(project, in, inputs);
     ClearSaveWarnings();
-    std::vector<std::string> written;
-    try {
-        written = ExportCollada(project, out);
-    } catch (...) {
-        ShowSaveWarnings();
-        throw;
-    }
-    ShowSaveWarnings();
-    std::string list;
-    for (const std::string& f : written)
-        list += f + "\n";
-    Out(list);
-    return kExitOk;
+    const int rc = Report(ExportCollada(project, out, options));
+    ClearSaveWarnings();
+    return rc;
 }
 
 // ---- render ------------------------------------------------------------------
@@ -441,9 +481,12 @@ int RunRender(const TCliArgs& args, TCliContext& ctx)
         pointEdit = ParseIntArg(*v, 1, 1 << 20, "--point-edit");
     ctx.LoadCliSettings();
 
+    ApplyWriteOptions(args);
+
     TScPrims prims;
     TScObjects project(prims, false);
-    ReadProjectOrSculpt(project, in, ctx.Reporter);
+    TCliInputs inputs;
+    ReadProjectOrSculpt(project, in, inputs);
     if (pointEdit > project.Count())
         throw TCliUsageError("--point-edit " + std::to_string(pointEdit) + ": \"" + in +
                              "\" has " + std::to_string(project.Count()) + " object(s)");
@@ -465,8 +508,10 @@ int RunRender(const TCliArgs& args, TCliContext& ctx)
     TVCLBitmapEx picture;
     picture.Image = view.Image().convertToFormat(QImage::Format_ARGB32);
     picture.AlphaDefined = false;
-    picture.SaveToFile(out);
-    Out(out + "\n");
+    const std::string name = RenamedOutput(out, ".png", Overwrite(args));
+    inputs.Refuse(name);
+    picture.SaveToFile(name);
+    Out(name + "\n");
     return kExitOk;
 }
 
@@ -481,10 +526,12 @@ const char* const kGeneralHelp =
     "%s"
     "\n"
     "Every command reads the editor's settings; --settings FILE reads another settings\n"
-    "file (INI) instead, and command options override single settings. Written files\n"
-    "are listed on standard output; messages, renames and warnings go to standard\n"
-    "error. Exit status: 0 success, 1 a file could not be read or written, 2 wrong\n"
-    "usage.\n"
+    "file (INI) instead, and command options override single settings. Every file\n"
+    "written is listed on standard output; errors, renames and warnings go to\n"
+    "standard error. No command replaces an existing file unless --overwrite or the\n"
+    "\"File OverWrite\" setting says so (the name moves on to a free numbered name),\n"
+    "and none writes over a file it reads. Exit status: 0 success, 1 a file could\n"
+    "not be read or written, 2 wrong usage.\n"
     "\n"
     "Options take their value as the next word or after \"=\" (--zoom=64); \"--\" ends\n"
     "the options, for file names that begin with \"-\".\n"
@@ -502,8 +549,8 @@ const char* const kInfoHelp =
     "size (points across x points down), the stitching type and whether the file could\n"
     "not be read (fallback: the shape the editor would show instead). Describes project\n"
     "files (project .xml, HALKO text .txt): every object with its prim, position, size\n"
-    "and rotation (degrees about X, Y, Z). Exit status 1 when any file could not be\n"
-    "read.\n"
+    "and rotation (degrees about X, Y, Z; JSON gives every number exactly). Exit\n"
+    "status 1 when any file could not be read.\n"
     "\n"
     "Options:\n"
     "  --json            print a JSON array with one entry per FILE\n";
@@ -540,11 +587,14 @@ const char* const kProjectHelp =
     "\n"
     "Converts a project between project XML (.xml) and the HALKO text project (.txt),\n"
     "by OUT's extension. A text project's sculpt maps are written as TGA files beside\n"
-    "it; maps that would replace a differing file move to numbered names (reported).\n"
-    "IN may also be a single sculpt file, which becomes a project of one object.\n"
+    "it; maps that would replace a differing file move to numbered names (reported),\n"
+    "and so does OUT. IN may also be a single sculpt file, which becomes a project of\n"
+    "one object. Every object is kept (no \"Max Objects\" limit). A text project is\n"
+    "not written when one of its maps cannot be, when a grid is no sculpt map size,\n"
+    "or when it has no object (exit status 1).\n"
     "\n"
     "Options:\n"
-    "  --overwrite       replace existing sculpt maps (setting \"File OverWrite\")\n";
+    "  --overwrite       replace existing files (setting \"File OverWrite\")\n";
 
 const char* const kExportHelp =
     "Usage: oriven-cli export [OPTIONS] IN OUT.dae\n"
@@ -566,14 +616,16 @@ const char* const kRenderHelp =
     "Usage: oriven-cli render [OPTIONS] IN OUT.png\n"
     "\n"
     "Draws a project or sculpt file as the TSUCHI view shows it and writes the\n"
-    "picture as PNG.\n"
+    "picture as PNG. An existing OUT is not replaced unless the \"File OverWrite\"\n"
+    "setting is on: the name moves on to the next free numbered name (reported).\n"
     "\n"
     "Options:\n"
     "  --side 0..5       viewing side: 0 front, 1 right, 2 below, 3 back, 4 left,\n"
     "                    5 above (default: the \"Tsuchi Mode\" setting)\n"
     "  --size WxH        picture size in pixels, up to 8192 each (default 512x512)\n"
     "  --zoom Z          pixels per metre (default 128)\n"
-    "  --point-edit N    show the control points of object N (1 = the first object)\n";
+    "  --point-edit N    show the control points of object N (1 = the first object)\n"
+    "  --overwrite       replace an existing picture (setting \"File OverWrite\")\n";
 
 const std::vector<TCommand>& Commands()
 {
@@ -583,6 +635,7 @@ const std::vector<TCommand>& Commands()
          {{"--tga-size", true}, {"--overwrite", false}}, RunPrimitive},
         {"convert", "convert a sculpt file to TGA, PNG or object XML", kConvertHelp,
          {{"--tga-size", true}, {"--type", true}, {"--overwrite", false}}, RunConvert},
+        {"transform", kTransformSummary, kTransformHelp, TransformOptions(), [](const TCliArgs& a, TCliContext& c) { return RunTransform(a, [&c] { c.LoadCliSettings(); }); }},
         {"project", "convert between project XML and HALKO text", kProjectHelp,
          {{"--overwrite", false}}, RunProject},
         {"export", "export COLLADA documents", kExportHelp,
@@ -590,7 +643,9 @@ const std::vector<TCommand>& Commands()
           {"--hard-angle", true}, {"--optimize", true}, {"--scale", true}, {"--overwrite", false}},
          RunExport},
         {"render", "draw the TSUCHI view into a PNG picture", kRenderHelp,
-         {{"--side", true}, {"--size", true}, {"--zoom", true}, {"--point-edit", true}}, RunRender},
+         {{"--side", true}, {"--size", true}, {"--zoom", true}, {"--point-edit", true},
+          {"--overwrite", false}},
+         RunRender},
     };
     return commands;
 }
@@ -679,8 +734,6 @@ int RunCli(const std::vector<std::string>& args)
 {
     try {
         return RunChecked(args);
-    } catch (const TCliReportedError&) {
-        return kExitFailure;
     } catch (const std::bad_alloc&) {
         PrintError("out of memory");
         return kExitFailure;

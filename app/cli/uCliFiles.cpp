@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -41,35 +42,37 @@ std::string WithoutExt(const std::string& path)
     return path.substr(0, path.size() - UpperExt(path).size());
 }
 
-// What a reader that fell back put in place of the file: the "32x32" primitive
-// exactly as LoadSculptFile makes a generated shape.
-bool IsPrimitive32(const TADbl3D& grid, TStitchType stitchType)
+// The extent of a file that is scanned for the project XML version when the file
+// does not parse: a truncated project still names it in its first line.
+constexpr std::size_t kProjectSniffBytes = 4096;
+
+bool NamesProjectVersion(const std::string& path)
 {
-    TADbl3D g;
-    LoadSculptFile("32x32", stitchType, g);
-    return g == grid;
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(kProjectSniffBytes);
+    return head.contains(kProjectXmlVersion);
 }
 
-// Why a sculpt image gave the fallback: the picture loader's message, or the size.
-std::string ImageFallbackReason(const std::string& path)
+std::string Canonical(const std::string& path)
 {
-    TVCLBitmapEx bitmap;
-    try {
-        bitmap.LoadFromFile(path);
-    } catch (const std::exception& e) {
-        return OneLine(e.what());
-    }
-    if (bitmap.Empty())
-        return "the picture is empty";
-    return "a picture of " + std::to_string(bitmap.Width()) + " x " +
-           std::to_string(bitmap.Height()) + " pixels is no sculpt map";
+    const QFileInfo info(QString::fromStdString(path));
+    const QString canonical = info.canonicalFilePath();
+    return (canonical.isEmpty() ? info.absoluteFilePath() : canonical).toStdString();
 }
 
 } // namespace
 
 void PrintError(const std::string& text)
 {
-    std::fprintf(stderr, "%s%s\n", kProgram, OneLine(text).c_str());
+    std::fprintf(stderr, "%serror: %s\n", kProgram, OneLine(text).c_str());
+    std::fflush(stderr);
+}
+
+void PrintWarning(const std::string& text)
+{
+    std::fprintf(stderr, "%swarning: %s\n", kProgram, OneLine(text).c_str());
     std::fflush(stderr);
 }
 
@@ -79,11 +82,17 @@ void PrintNote(const std::string& text)
     std::fflush(stderr);
 }
 
+void PrintWarnings(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        if (!line.empty())
+            PrintWarning(line);
+}
+
 void TCliReporter::ShowMessage(const std::string& text)
 {
-    ++FMessages;
+    // Readers give the same text in their results, which the commands print.
     FLastMessage = text;
-    PrintError(text);
 }
 
 void TCliReporter::ShowWarnings(const std::string& text)
@@ -95,20 +104,33 @@ void TCliReporter::ShowWarnings(const std::string& text)
             end = text.size();
         const std::string line = OneLine(text.substr(start, end - start));
         if (!line.empty())
-            std::fprintf(stderr, "%swarning: %s\n", kProgram, line.c_str());
+            PrintWarning(line);
         start = end + 1;
     }
-    std::fflush(stderr);
 }
 
 void TCliReporter::Beep()
 {
-    // The only beep of the code the tool runs: an object refused at "Max Objects".
-    if (FBeeps++ == 0)
-        std::fprintf(stderr,
-                     "%swarning: the \"Max Objects\" limit of %d objects was reached; "
-                     "the objects beyond it were left out\n",
-                     kProgram, Settings.MaxObjects);
+}
+
+void TCliInputs::Add(const std::string& path)
+{
+    if (QFileInfo::exists(QString::fromStdString(path)))
+        FFiles.push_back(Canonical(path));
+}
+
+bool TCliInputs::Contains(const std::string& path) const
+{
+    if (!QFileInfo::exists(QString::fromStdString(path)))
+        return false;
+    const std::string c = Canonical(path);
+    return std::find(FFiles.begin(), FFiles.end(), c) != FFiles.end();
+}
+
+void TCliInputs::Refuse(const std::string& path) const
+{
+    if (Contains(path))
+        throw TScError("will not write \"" + path + "\": it is one of the files this command reads");
 }
 
 TFileKind DetectFileKind(const std::string& path)
@@ -125,7 +147,8 @@ TFileKind DetectFileKind(const std::string& path)
     if (ext == ".TXT")
         return TFileKind::TextProject;
     if (ext == ".XML")
-        return IsXmlProject(path) ? TFileKind::ProjectXml : TFileKind::ObjectXml;
+        return IsXmlProject(path) || NamesProjectVersion(path) ? TFileKind::ProjectXml
+                                                               : TFileKind::ObjectXml;
     return TFileKind::Unknown;
 }
 
@@ -208,79 +231,50 @@ void RequireReadableFile(const std::string& path)
         throw TScError("cannot read " + quoted + ": " + file.errorString().toStdString());
 }
 
-TSculptRead ReadSculpt(const std::string& path, TFileKind kind, TStitchType stitchType,
-                       TCliReporter& reporter)
+TSculptRead ReadSculpt(const std::string& path, TStitchType stitchType)
 {
     TSculptRead r;
     r.StitchType = stitchType;
-    const int before = reporter.Messages();
-    LoadSculptFile(path, r.StitchType, r.Grid);
+    const TScReadResult result = LoadSculptFile(path, r.StitchType, r.Grid);
     if (r.StitchType > stCylinder)
         r.StitchType = stSphere;
     r.Height = static_cast<int>(r.Grid.size());
     r.Width = r.Grid.empty() ? 0 : static_cast<int>(r.Grid[0].size());
-    if (reporter.Messages() > before) {
-        // The object XML reader has said why; it keeps what it read.
-        r.Fallback = true;
-        r.Reason = "the file could not be read completely";
-    } else if (kind != TFileKind::ObjectXml &&
-               (IsPrimitive32(r.Grid, stitchType) || IsPrimitive32(r.Grid, r.StitchType) ||
-                IsPrimitive32(r.Grid, stSphere))) {
-        // Image and OBJ readers fall back silently; a map that decodes to the
-        // unquantised primitive is impossible, since every decoded channel is k / 128.
-        r.Fallback = true;
-        r.Reason = kind == TFileKind::Obj ? "no sculpt grid could be recovered from the OBJ mesh"
-                                          : ImageFallbackReason(path);
-    }
+    r.Fallback = !result.Read;
+    r.Reason = OneLine(result.Reason);
     return r;
 }
 
-bool IsFallbackPrim(const TScPrim& prim)
-{
-    TStitchType t = prim.StitchType;
-    TADbl3D g;
-    LoadSculptFile("32x32", t, g);
-    const TScPrim expected("", g, t);
-    return expected.Grid == prim.Grid;
-}
-
-void ReadProjectOrSculpt(TScObjects& project, const std::string& path, TCliReporter& reporter)
+void ReadProjectOrSculpt(TScObjects& project, const std::string& path, TCliInputs& inputs)
 {
     RequireReadableFile(path);
+    inputs.Add(path);
     const TFileKind kind = DetectFileKind(path);
     const std::string quoted = "\"" + path + "\"";
-    if (kind == TFileKind::ProjectXml) {
-        const int before = reporter.Messages();
-        LoadXmlProject(project, path);
-        if (reporter.Messages() > before)
-            throw TCliReportedError(path);
-        return;
-    }
-    if (kind == TFileKind::TextProject) {
-        LoadTextProject(project, path);
-        if (project.Count() == 0)
-            throw TScError("cannot read " + quoted + ": it holds no object of a text project");
-        for (int i = 0; i < project.Prims().Count(); ++i) {
-            const TScPrim& prim = project.Prims()[i];
-            if (IsFallbackPrim(prim))
-                PrintNote("the sculpt map \"" + prim.FileName +
-                          "\" could not be read; the 32x32 primitive stands in for it");
-        }
+    if (IsProjectKind(kind)) {
+        // Batch work keeps every object: "Max Objects" is for the editor's window.
+        const TScReadResult result = kind == TFileKind::ProjectXml ? LoadXmlProject(project, path, 0)
+                                                                   : LoadTextProject(project, path, 0);
+        if (!result.Read)
+            throw TScError("cannot read " + quoted + ": " + OneLine(result.Reason));
+        PrintWarnings(result.Warnings);
+        for (int i = 0; i < project.Prims().Count(); ++i)
+            inputs.Add(project.Prims()[i].FileName);
+        for (int i = 0; i < project.Count(); ++i)
+            if (!project[i].Texture.TextureFile.empty())
+                inputs.Add(project[i].Texture.TextureFile);
         return;
     }
     if (!IsSculptKind(kind))
         throw TScError("cannot read " + quoted +
                        ": not a sculpt file or project (.tga .png .bmp .obj .xml .txt)");
-    const TSculptRead r = ReadSculpt(path, kind, stAutoDetect, reporter);
-    if (r.Fallback) {
-        if (kind == TFileKind::ObjectXml)
-            throw TCliReportedError(path);
+    const TSculptRead r = ReadSculpt(path, stAutoDetect);
+    if (r.Fallback)
         throw TScError("cannot read " + quoted + ": " + r.Reason);
-    }
     project.Prims().AddLoaded(path, r.StitchType, r.Grid);
     TScPrim* prim = project.Prims().FindByName(path);
     const std::string name = QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString();
-    if (!prim || !project.AddObject(name, path, prim, r.StitchType))
+    if (!prim || !project.AddObject(name, path, prim, r.StitchType, 0))
         throw TScError("cannot make an object of " + quoted);
     project.RecomputeAll();
 }
@@ -291,31 +285,22 @@ bool IsSculptOutput(const std::string& out)
     return ext == ".TGA" || ext == ".PNG" || ext == ".XML";
 }
 
-std::string WriteSculpt(const std::string& out, TStitchType stitchType, const TADbl3D& grid)
+std::string WriteSculpt(const std::string& out, TStitchType stitchType, const TADbl3D& grid,
+                        bool overwrite, const TCliInputs& inputs)
 {
     const std::string ext = UpperExt(out);
-    ClearSaveWarnings();
-    std::string name;
-    if (ext == ".TGA" || ext == ".PNG") {
-        name = SaveSculptImage(out, grid);
-        if (name.empty()) {
-            const std::string why = SaveWarnings();
-            ClearSaveWarnings();
-            throw TScError(why.empty() ? "cannot write \"" + out + "\"" : why);
-        }
-    } else if (ext == ".XML") {
-        // The object XML writer leaves renaming to its caller; the editor renames
-        // every sculpt file it writes, so the tool does too.
-        name = AutoRename(WithoutExt(out), ".xml");
-        try {
-            WriteObjectXml(name, stitchType, grid);
-        } catch (...) {
-            ShowSaveWarnings();
-            throw;
-        }
-    } else {
+    if (ext != ".TGA" && ext != ".PNG" && ext != ".XML")
         throw TCliUsageError("cannot write \"" + out + "\": use a .tga, .png or .xml name");
-    }
-    ShowSaveWarnings();
+    ClearSaveWarnings();
+    // Renamed like every file the editor writes; the rename is a warning.
+    const std::string name = AutoRename(
+        WithoutExt(out), ext == ".TGA" ? ".tga" : ext == ".PNG" ? ".png" : ".xml", overwrite);
+    PrintWarnings(SaveWarningsSince(0));
+    ClearSaveWarnings();
+    inputs.Refuse(name);
+    if (ext == ".XML")
+        WriteObjectXml(name, stitchType, grid);
+    else
+        WriteSculptImage(name, grid);
     return name;
 }

@@ -10,36 +10,43 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class TScObjects;
 
-// Prints messages and warnings on standard error, one line each, and counts the
-// messages so that a command can tell that a reader complained.
+// The reporter of the tool: the readers' messages are in their results, which the
+// commands print; save warnings shown through it go to standard error.
 class TCliReporter final : public TScReporter {
 public:
     void ShowMessage(const std::string& text) override;
     void ShowWarnings(const std::string& text) override;
     void Beep() override;
-    int Messages() const { return FMessages; }
-    int Beeps() const { return FBeeps; }
     const std::string& LastMessage() const { return FLastMessage; }
 
 private:
     std::string FLastMessage;
-    int FMessages = 0;
-    int FBeeps = 0;
 };
 
-// A failure whose message a reader has printed already: the command ends with
-// kExitFailure without a second line.
-class TCliReportedError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Prints "oriven-cli: " + text on standard error (line breaks in text become blanks).
+// Prints "oriven-cli: error: " (warning:, note:) + text on standard error, one
+// line (line breaks in text become blanks).
 void PrintError(const std::string& text);
+void PrintWarning(const std::string& text);
 void PrintNote(const std::string& text);
+void PrintWarnings(const std::vector<std::string>& lines);
+
+// The files a command reads, so that none of them is written over whatever the
+// options say.
+class TCliInputs {
+public:
+    // Adds path when it exists.
+    void Add(const std::string& path);
+    bool Contains(const std::string& path) const;
+    // Raises TScError when path is one of the inputs.
+    void Refuse(const std::string& path) const;
+
+private:
+    std::vector<std::string> FFiles; // canonical paths
+};
 
 enum class TFileKind { TgaMap, PngMap, BmpMap, Obj, ObjectXml, ProjectXml, TextProject, Unknown };
 
@@ -58,7 +65,7 @@ void RequireReadableFile(const std::string& path);
 
 // A sculpt file as read, with whether the reader gave its fallback instead of the
 // file's grid (an unreadable image or OBJ gives the "32x32" primitive, a broken
-// object XML file what was read before the error) and why, when that is known.
+// object XML file what was read before the error) and why.
 struct TSculptRead {
     TStitchType StitchType = stAutoDetect;
     TADbl3D Grid;
@@ -68,25 +75,22 @@ struct TSculptRead {
     std::string Reason;
 };
 
-// Reads a sculpt file of a sculpt kind, asking for stitchType (stAutoDetect: by the
-// seams). Raises TScError when the reader does.
-TSculptRead ReadSculpt(const std::string& path, TFileKind kind, TStitchType stitchType,
-                       TCliReporter& reporter);
+// Reads a sculpt file, asking for stitchType (stAutoDetect: by the seams). Raises
+// TScError when the reader does.
+TSculptRead ReadSculpt(const std::string& path, TStitchType stitchType);
 
-// True when prim holds exactly the "32x32" primitive of its stitching type, which
-// is what a project reader puts in place of a sculpt map it could not read.
-bool IsFallbackPrim(const TScPrim& prim);
+// Fills the empty project from a project file (without the "Max Objects" limit),
+// or from a sculpt file as a project of one object named after the file, and adds
+// every file read to inputs. Raises TScError when the file cannot be read; prints
+// the reader's warnings (maps that gave the fallback, objects left out, missing
+// pictures).
+void ReadProjectOrSculpt(TScObjects& project, const std::string& path, TCliInputs& inputs);
 
-// Fills the empty project from a project file, or from a sculpt file as a project
-// of one object named after the file. Raises TScError when the file cannot be read,
-// TCliReportedError when a reader has reported why already. Sculpt maps of a text
-// project that could not be read get a note on standard error.
-void ReadProjectOrSculpt(TScObjects& project, const std::string& path, TCliReporter& reporter);
-
-// Writes a grid by out's extension: ".tga" and ".png" as a sculpt map (through the
-// automatic renaming), ".xml" as an object XML file (renamed the same way). Shows
-// the save warnings on standard error and returns the name written. Raises
-// TScError when nothing could be written.
-std::string WriteSculpt(const std::string& out, TStitchType stitchType, const TADbl3D& grid);
+// Writes a grid by out's extension: ".tga" and ".png" as a sculpt map, ".xml" as
+// an object XML file, through the automatic renaming unless overwrite (a rename is
+// printed as a warning). Returns the name written. Raises TScError when nothing could be
+// written or the name is one of inputs.
+std::string WriteSculpt(const std::string& out, TStitchType stitchType, const TADbl3D& grid,
+                        bool overwrite, const TCliInputs& inputs);
 // True for the extensions WriteSculpt takes.
 bool IsSculptOutput(const std::string& out);

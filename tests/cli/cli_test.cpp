@@ -1,103 +1,18 @@
 // End-to-end runs of the real oriven-cli program: every command on files the
 // tool itself makes, checking what it writes, prints and returns.
-#include <QByteArray>
+#include "CliTestUtil.h"
+
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
 namespace {
-
-struct TRun {
-    int Code = -1;
-    bool Crashed = false;
-    std::string Out;
-    std::string Err;
-};
-
-// Runs the program with args in folder dir. Unless bare, every run reads the
-// settings file of the test's folder, never the user's.
-TRun Cli(const QTemporaryDir& dir, QStringList args, bool bare = false)
-{
-    if (!bare)
-        args = QStringList{"--settings", dir.filePath("settings.ini")} + args;
-    QProcess p;
-    p.setWorkingDirectory(dir.path());
-    p.start(QString::fromUtf8(ORIVEN_CLI_PATH), args);
-    TRun r;
-    if (!p.waitForStarted(30000) || !p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        r.Crashed = true;
-        return r;
-    }
-    r.Crashed = p.exitStatus() != QProcess::NormalExit;
-    r.Code = p.exitCode();
-    r.Out = p.readAllStandardOutput().toStdString();
-    r.Err = p.readAllStandardError().toStdString();
-    return r;
-}
-
-class CliTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Dir.isValid());
-        WriteSettings("");
-    }
-
-    void WriteSettings(const QByteArray& text) const { WriteFile("settings.ini", text); }
-
-    void WriteFile(const QString& name, const QByteArray& bytes) const
-    {
-        QFile f(Dir.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
-
-    QByteArray ReadFile(const QString& name) const
-    {
-        QFile f(Dir.filePath(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    bool Exists(const QString& name) const { return QFileInfo::exists(Dir.filePath(name)); }
-    QString Path(const QString& name) const { return Dir.filePath(name); }
-
-    TRun Run(const QStringList& args) const { return Cli(Dir, args); }
-
-    // Runs a command that must succeed and returns its standard output.
-    std::string Ok(const QStringList& args) const
-    {
-        const TRun r = Run(args);
-        EXPECT_FALSE(r.Crashed);
-        EXPECT_EQ(r.Code, 0) << args.join(' ').toStdString() << "\n" << r.Err;
-        return r.Out;
-    }
-
-    // The JSON entries info --json prints for files.
-    QJsonArray InfoJson(const QStringList& files) const
-    {
-        const std::string out = Ok(QStringList{"info", "--json"} + files);
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out), &error);
-        EXPECT_EQ(error.error, QJsonParseError::NoError) << out;
-        EXPECT_TRUE(doc.isArray());
-        return doc.array();
-    }
-
-    QTemporaryDir Dir;
-};
 
 TEST_F(CliTest, HelpNamesEveryCommandAndEachCommandHasItsOwn)
 {
@@ -328,11 +243,11 @@ TEST_F(CliTest, ProjectConvertsBetweenTextAndXml)
     ASSERT_EQ(single.size(), 1);
     EXPECT_EQ(single[0].toObject()["name"].toString(), "ring");
 
-    // A text project whose map is missing is read with the fallback and a note.
+    // A text project whose map is missing is read with the fallback and a warning.
     WriteFile("lost.txt", "nowhere:<0,0,0>:<1,1,1>:<0,0,0>:PLANE\r\n");
     const TRun lost = Run({"project", "lost.txt", "lost.xml"});
     EXPECT_EQ(lost.Code, 0);
-    EXPECT_NE(lost.Err.find("note: the sculpt map"), std::string::npos) << lost.Err;
+    EXPECT_NE(lost.Err.find("warning: The sculpt map"), std::string::npos) << lost.Err;
     // A text file without any record is no project.
     WriteFile("empty.txt", "just words\r\n");
     const TRun empty = Run({"project", "empty.txt", "empty.xml"});
@@ -454,11 +369,11 @@ TEST_F(CliTest, UnreadableAndHostileFilesFailWithOneLineAndExitOne)
     }
 
     // The text project reader takes any line of five fields as an object; noise
-    // gives objects whose maps do not exist, which the note says.
+    // gives objects whose maps do not exist, which the warnings say.
     const TRun text = Run({"project", "noise.txt", "noise-out.xml"});
     EXPECT_FALSE(text.Crashed);
     EXPECT_EQ(text.Code, 0);
-    EXPECT_NE(text.Err.find("note: the sculpt map"), std::string::npos) << text.Err;
+    EXPECT_NE(text.Err.find("warning: The sculpt map"), std::string::npos) << text.Err;
 
     // info flags the fallback, goes on with the other files and still fails.
     const TRun info = Run({"info", "--json", "noise.tga", "good.tga", "missing.tga"});

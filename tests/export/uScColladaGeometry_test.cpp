@@ -321,7 +321,7 @@ TEST(ColladaDocument, PhysicsDocumentValidAndRead)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.triangles);
         const std::string file = base + "-phisics.dae";
-        WritePhysicsDocument(base, file, c.lo, c.hi, "");
+        WritePhysicsDocument(base, file, c.lo, c.hi, "", 1.0);
         ExpectSchemaValid(file);
         if (QStandardPaths::findExecutable("assimp").isEmpty())
             FAIL() << "assimp (assimp-utils, installed by scripts/setup) is missing";

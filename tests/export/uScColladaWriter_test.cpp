@@ -2,7 +2,6 @@
 
 #include "core/uFileUtil.h"
 #include "core/uScError.h"
-#include "core/uSettings.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -240,18 +239,19 @@ TEST(ColladaWriter, DocumentGolden)
     EXPECT_EQ("\xEF\xBB\xBF" + expected, lines.Bytes());
 }
 
-TEST(ColladaWriter, NodeScaleComesFromTheSetting)
+TEST(ColladaWriter, NodeScaleIsTheOneGiven)
 {
-    const TSettings saved = Settings;
-    Settings.Scale = 64.0;
-    TColladaLines lines;
-    WriteNodeStart(lines, "n", "g");
-    Settings = saved;
-    EXPECT_NE(std::string::npos,
-              lines.Text().find("      <scale>64.00000 64.00000 64.00000</scale>\r\n"));
-    TColladaLines def;
-    WriteNodeStart(def, "n", "g", 1.0);
-    EXPECT_NE(std::string::npos, def.Text().find("<scale>1.00000 1.00000 1.00000</scale>"));
+    const struct {
+        double Scale;
+        const char* Line;
+    } cases[] = {{64.0, "      <scale>64.00000 64.00000 64.00000</scale>\r\n"},
+                 {1.0, "      <scale>1.00000 1.00000 1.00000</scale>\r\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Scale);
+        TColladaLines lines;
+        WriteNodeStart(lines, "n", "g", c.Scale);
+        EXPECT_NE(std::string::npos, lines.Text().find(c.Line));
+    }
 }
 
 TEST(ColladaWriter, FloatArrayCountIsStrideTimesCount)

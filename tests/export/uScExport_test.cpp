@@ -240,7 +240,11 @@ protected:
 
     std::vector<std::string> Export(const std::string& name)
     {
-        return ExportCollada(FProject, Path(name), "tester");
+        TColladaOptions options = ColladaOptionsFrom(Settings);
+        options.Author = "tester";
+        const TScWriteResult result = ExportCollada(FProject, Path(name), options);
+        RaiseIfFailed(result);
+        return result.Written;
     }
 
     static TXmlNode Document(const std::string& file)
@@ -463,7 +467,7 @@ TEST_F(ScExport, LevelOfDetailAndPhysicsFiles)
         Settings.SaveLOD = c.Lod;
         Settings.SaveCubePhisics = c.Physics;
         const std::string folder = dir.path().toStdString() + "/";
-        const auto files = ExportCollada(FProject, folder + "model.dae");
+        const auto files = ExportCollada(FProject, folder + "model.dae", ColladaOptionsFrom(Settings)).Written;
         std::vector<std::string> expected;
         for (const std::string& f : c.Files)
             expected.push_back(folder + f);

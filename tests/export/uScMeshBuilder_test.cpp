@@ -2,7 +2,6 @@
 
 #include "ExportTestGrids.h"
 #include "core/uScError.h"
-#include "core/uSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -466,20 +465,15 @@ TEST(MeshBuilderState, OneBuilderServesManyBuilds)
                 shared.TexCoordMap().empty());
 }
 
-TEST(MeshBuilderState, UsesTheSettings)
+TEST(MeshBuilderState, HardAngleDecidesWhichEdgesSplitNormals)
 {
-    const TSettings saved = Settings;
-    Settings.HardAngle = 180.0;
-    Settings.OptimizeMesh = 0;
     const TADbl3D g = FoldedGrid();
     TScMeshBuilder b;
-    b.BuildSculptMesh(g, 3, 2, stPlane);
+    b.BuildSculptMesh(g, 3, 2, stPlane, 180.0, 0);
     std::string s;
     EXPECT_EQ(3, b.NormalsText(s));
-    Settings.HardAngle = 75.0;
-    b.BuildSculptMesh(g, 3, 2, stPlane);
+    b.BuildSculptMesh(g, 3, 2, stPlane, 75.0, 0);
     EXPECT_EQ(2, b.NormalsText(s));
-    Settings = saved;
 }
 
 // ---------------------------------------------------------------------------

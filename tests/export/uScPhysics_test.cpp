@@ -103,7 +103,7 @@ TEST(PhysicsBox, PointProjectHasNoTriangles)
     EXPECT_EQ(0, CountUsed(m.Faces) + CountUsed(m.Vertices) + CountUsed(m.Normals) +
                      CountUsed(m.TexCoords));
     TColladaLines lines;
-    WritePhysicsLines(lines, "p", m, "", "t");
+    WritePhysicsLines(lines, "p", m, "", "t", 1.0);
     const std::string doc(lines.Text());
     EXPECT_NE(std::string::npos, doc.find("<triangles count=\"0\" material=\"material-0\">"));
     EXPECT_NE(std::string::npos, doc.find("count=\"0\"></float_array>"));
@@ -153,7 +153,7 @@ TEST(PhysicsDocument, WrittenDocument)
     ASSERT_TRUE(dir.isValid());
     const std::string base = QDir(dir.path()).filePath("my model.final").toStdString();
     const std::string file = base + "-phisics.dae";
-    WritePhysicsDocument(base, file, {-0.5, -0.5, 0}, {0.5, 0.5, 1}, "me");
+    WritePhysicsDocument(base, file, {-0.5, -0.5, 0}, {0.5, 0.5, 1}, "me", 1.0);
     const std::string doc = ReadWholeFile(file);
     EXPECT_EQ(0u, doc.rfind("\xEF\xBB\xBF<?xml", 0));
     EXPECT_TRUE(doc.ends_with("</COLLADA>\r\n"));

@@ -60,20 +60,20 @@ TEST_F(ScObjects, MaxObjectsBeepsAndAddsNothing)
 {
     TRecordingReporter reporter;
     TScPrim& prim = NewPrim("p");
-    Settings.MaxObjects = 2;
     Add("a", prim);
     Add("b", prim);
-    EXPECT_EQ(FProject.AddObject("c", "", &prim, stPlane), nullptr);
-    EXPECT_EQ(FProject.AddObject("", "never.tga", nullptr, stPlane), nullptr);
+    EXPECT_EQ(FProject.AddObject("c", "", &prim, stPlane, 2), nullptr);
+    EXPECT_EQ(FProject.AddObject("", "never.tga", nullptr, stPlane, 2), nullptr);
     EXPECT_EQ(FProject.Count(), 2);
     EXPECT_EQ(reporter.Beeps, 2);
     EXPECT_TRUE(reporter.Messages.empty());
     EXPECT_EQ(prim.RefCount, 2); // the refused objects took no hold
     EXPECT_EQ(FPrims.Count(), 1); // and loaded no prim
 
-    Settings.MaxObjects = 0; // no limit
+    // The setting plays no part; 0 is no limit.
+    Settings.MaxObjects = 1;
     for (int i = 0; i < 40; ++i)
-        ASSERT_NE(FProject.AddObject("", "", &prim, stPlane), nullptr);
+        ASSERT_NE(FProject.AddObject("", "", &prim, stPlane, i % 2 ? 0 : 100), nullptr);
     EXPECT_EQ(FProject.Count(), 42);
     EXPECT_EQ(reporter.Beeps, 2);
 }

@@ -251,19 +251,47 @@ TEST_F(ProjectXml, RoundTripToEightDecimals)
     EXPECT_EQ(loaded[0].Prim().Grid[3][4][0], 0.12345679);
 }
 
-TEST_F(ProjectXml, MissingTextureIsSavedEmptyAndReadEmpty)
+TEST_F(ProjectXml, MissingTextureKeepsItsReferenceWithAWarning)
 {
     TScObject& o = Add("o", NewPrim("p.tga", stPlane, TestGrid(3, 3)));
-    o.Texture.TextureFile = Path("gone.png");
+    o.Texture.TextureFile = Path("tex/gone.png");
     const std::string file = Path("p.xml");
-    SaveXmlProject(FProject, file);
+    ASSERT_TRUE(SaveXmlProject(FProject, file).Ok());
     const std::string text = ReadWholeFile(file);
-    EXPECT_NE(text.find("<texture>\r\n<name></name>\r\n"), std::string::npos);
+    EXPECT_NE(text.find("<texture>\r\n<name>tex/gone.png</name>\r\n"), std::string::npos);
     TScPrims prims;
     TScObjects loaded(prims, false);
-    LoadXmlProject(loaded, file);
+    const TScReadResult result = LoadXmlProject(loaded, file);
+    EXPECT_TRUE(result.Read);
     ASSERT_EQ(loaded.Count(), 1);
-    EXPECT_TRUE(loaded[0].Texture.TextureFile.empty());
+    EXPECT_EQ(loaded[0].Texture.TextureFile, Path("tex/gone.png"));
+    ASSERT_EQ(result.Warnings.size(), 1u);
+    EXPECT_NE(result.Warnings[0].find("gone.png"), std::string::npos) << result.Warnings[0];
+    EXPECT_TRUE(FReporter.Messages.empty());
+}
+
+TEST_F(ProjectXml, ObjectsWithoutTheirPrimAreWarnedAbout)
+{
+    const std::string file = Path("m.xml");
+    WriteText(QString::fromStdString(file),
+              ProjectFile("<sculpted_prims>" + PrimElement("g.tga", 2, 2) +
+                          "</sculpted_prims><objects>"
+                          "<object><name>kept</name><sculpted_prim>g.tga</sculpted_prim></object>"
+                          "<object><name>lost</name><sculpted_prim>h.tga</sculpted_prim></object>"
+                          "</objects>"));
+    const TScReadResult result = LoadXmlProject(FProject, file);
+    EXPECT_TRUE(result.Read);
+    ASSERT_EQ(FProject.Count(), 1);
+    ASSERT_EQ(result.Warnings.size(), 1u);
+    EXPECT_NE(result.Warnings[0].find("\"lost\""), std::string::npos) << result.Warnings[0];
+    EXPECT_NE(result.Warnings[0].find("h.tga"), std::string::npos) << result.Warnings[0];
+
+    // A file that cannot be read says why, besides the message the Parts show.
+    WriteText(QString::fromStdString(file), "<document");
+    const TScReadResult broken = LoadXmlProject(FProject, file);
+    EXPECT_FALSE(broken.Read);
+    ASSERT_EQ(FReporter.Messages.size(), 1u);
+    EXPECT_EQ(FReporter.Messages[0], "XML Read Error: " + broken.Reason);
 }
 
 TEST_F(ProjectXml, PrimsSharingABareNameKeepTheirOwnGrids)
@@ -621,10 +649,13 @@ TEST_F(ProjectXml, IsXmlProjectReportsNothing)
     EXPECT_TRUE(FReporter.Messages.empty());
 }
 
-TEST_F(ProjectXml, FailedSaveRaisesAndKeepsNothingHalfWritten)
+TEST_F(ProjectXml, FailedSaveSaysWhyAndKeepsNothingHalfWritten)
 {
     Add("o", NewPrim("p.tga", stPlane, TestGrid(3, 3)));
-    EXPECT_THROW(SaveXmlProject(FProject, Path("no/such/folder/p.xml")), TScError);
+    const TScWriteResult failed = SaveXmlProject(FProject, Path("no/such/folder/p.xml"));
+    EXPECT_FALSE(failed.Ok());
+    EXPECT_NE(failed.Error.find("no/such/folder/p.xml"), std::string::npos) << failed.Error;
+    EXPECT_TRUE(failed.Written.empty());
     // The prims of the project's objects are still there after the failure.
     EXPECT_EQ(FPrims.Count(), 1);
 
@@ -645,11 +676,14 @@ TEST_F(ProjectXml, MaxObjectsRefusesBeyondTheLimit)
     WriteText(QString::fromStdString(file),
               ProjectFile("<sculpted_prims>" + PrimElement("g.tga", 2, 2) +
                           "</sculpted_prims><objects>" + objects + "</objects>"));
-    Settings.MaxObjects = 3;
-    LoadXmlProject(FProject, file);
+    const TScReadResult result = LoadXmlProject(FProject, file, 3);
     EXPECT_EQ(FProject.Count(), 3);
     EXPECT_EQ(FReporter.Beeps, 2);
     EXPECT_TRUE(FReporter.Messages.empty());
+    EXPECT_EQ(result.Warnings,
+              std::vector<std::string>{"2 objects were left out at the \"Max Objects\" limit of 3."});
+    EXPECT_EQ(LoadXmlProject(FProject, file, 0).Warnings.size(), 0u);
+    EXPECT_EQ(FProject.Count(), 5);
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ TEST_F(TextProject, ExampleObjectIsWrittenAsTheExampleLine)
     FProject.AddObject("anything", "", &prim, stSphere);
     EXPECT_EQ(TextProjectRecord(FProject[0]), kExampleLine);
     const std::string file = Path("p.txt");
-    SaveTextProject(FProject, file);
+    SaveTextProject(FProject, file, Settings.FileOverWrite);
     EXPECT_EQ(ReadWholeFile(file), std::string(kExampleLine) + "\r\n");
     EXPECT_EQ(FilesIn("."), (QStringList{"ball.tga", "p.txt"}));
 }
@@ -249,12 +249,13 @@ TEST_F(TextProject, SharedSculptMapIsWrittenOnce)
     ASSERT_EQ(FPrims.Count(), 1);
     QDir().mkpath(FDir.filePath("out"));
     const std::string file = Path("out/p.txt");
-    SaveTextProject(FProject, file);
+    const TScWriteResult result = SaveTextProject(FProject, file, Settings.FileOverWrite);
     EXPECT_EQ(FilesIn("out"), (QStringList{"ball.tga", "p.txt"}));
     const std::string text = ReadWholeFile(file);
     EXPECT_EQ(text.rfind("ball:<1.00000000,0.00000000,0.00000000>:", 0), 0u) << text;
     EXPECT_NE(text.find("\r\nball:<-1.00000000,0.00000000,0.00000000>:"), std::string::npos);
-    EXPECT_TRUE(FReporter.Warnings.empty());
+    EXPECT_TRUE(result.Warnings.empty());
+    EXPECT_EQ(result.Written, (std::vector<std::string>{FDir.filePath("out/ball.tga").toStdString(), file}));
 }
 
 TEST_F(TextProject, UnchangedMapsAreNotRewritten)
@@ -268,12 +269,13 @@ TEST_F(TextProject, UnchangedMapsAreNotRewritten)
     }
     const std::string before = ReadWholeFile(map);
     AddFromFile(FProject, "ball", map);
-    SaveTextProject(FProject, Path("proj/p.txt"));
-    SaveTextProject(FProject, Path("proj/p.txt"));
+    SaveTextProject(FProject, Path("proj/p.txt"), Settings.FileOverWrite);
+    const TScWriteResult again = SaveTextProject(FProject, Path("proj/p.txt"), Settings.FileOverWrite);
     EXPECT_EQ(QFileInfo(QString::fromStdString(map)).lastModified(), old);
     EXPECT_EQ(ReadWholeFile(map), before);
     EXPECT_EQ(FilesIn("proj"), (QStringList{"ball.tga", "p.txt"}));
-    EXPECT_TRUE(FReporter.Warnings.empty());
+    EXPECT_TRUE(again.Warnings.empty());
+    EXPECT_EQ(again.Written, std::vector<std::string>{Path("proj/p.txt")});
     EXPECT_EQ(ReadWholeFile(Path("proj/p.txt")).substr(0, 5), "ball:");
 }
 
@@ -282,12 +284,15 @@ TEST_F(TextProject, RenamedMapsAreReportedInTheSaveWarnings)
     const std::string other = WriteMap("out/ball.tga", MapGrid(9));
     const std::string otherBytes = ReadWholeFile(other);
     AddFromFile(FProject, "ball", WriteMap("src/ball.tga", MapGrid(2)));
-    SaveTextProject(FProject, Path("out/p.txt"));
-    ASSERT_EQ(FReporter.Warnings.size(), 1u);
-    EXPECT_NE(FReporter.Warnings[0].find("ball is Renamed to"), std::string::npos)
-        << FReporter.Warnings[0];
-    EXPECT_NE(FReporter.Warnings[0].find("ball_001.tga"), std::string::npos);
-    EXPECT_TRUE(SaveWarnings().empty());
+    const TScWriteResult result = SaveTextProject(FProject, Path("out/p.txt"), Settings.FileOverWrite);
+    EXPECT_TRUE(result.Ok()) << result.Error;
+    ASSERT_EQ(result.Warnings.size(), 1u);
+    EXPECT_NE(result.Warnings[0].find("ball is Renamed to"), std::string::npos)
+        << result.Warnings[0];
+    EXPECT_NE(result.Warnings[0].find("ball_001.tga"), std::string::npos);
+    // They stay in the save warnings too, for the caller's one warning box.
+    EXPECT_EQ(SaveWarningsSince(0), result.Warnings);
+    EXPECT_TRUE(FReporter.Warnings.empty());
     EXPECT_EQ(ReadWholeFile(Path("out/p.txt")).substr(0, 9), "ball_001:");
     EXPECT_EQ(ReadWholeFile(other), otherBytes);  // the other map is left alone
 }
@@ -304,9 +309,10 @@ TEST_F(TextProject, MapsSharingABaseNameKeepTheirGrids)
         AddFromFile(FProject, "one", WriteMap(QString("a%1/ball.tga").arg(overwrite), MapGrid(4)));
         AddFromFile(FProject, "two", WriteMap(QString("b%1/ball.tga").arg(overwrite), MapGrid(8)));
         const std::string file = Path(out + "/p.txt");
-        SaveTextProject(FProject, file);
+        ClearSaveWarnings();
+        const TScWriteResult result = SaveTextProject(FProject, file, Settings.FileOverWrite);
         EXPECT_EQ(FilesIn(out), (QStringList{"ball.tga", "ball_001.tga", "p.txt"}));
-        EXPECT_EQ(FReporter.Warnings.size(), 1u);
+        EXPECT_EQ(result.Warnings.size(), 1u);
 
         TScPrims prims;
         TScObjects loaded(prims, false);
@@ -330,7 +336,7 @@ TEST_F(TextProject, XmlAndTextProjectsReloadToTheSameObjects)
 
     QDir().mkpath(FDir.filePath("out"));
     SaveXmlProject(FProject, Path("out/p.xml"));
-    SaveTextProject(FProject, Path("out/p.txt"));
+    SaveTextProject(FProject, Path("out/p.txt"), Settings.FileOverWrite);
     TScPrims xmlPrims, textPrims;
     TScObjects fromXml(xmlPrims, false), fromText(textPrims, false);
     LoadXmlProject(fromXml, Path("out/p.xml"));
@@ -379,11 +385,123 @@ TEST_F(TextProject, MaxObjectsSkipsRecordsWithABeep)
     WriteText(QString::fromStdString(file),
               "a:<0,0,0>:<1,1,1>:<0,0,0>:PLANE\r\nb:<0,0,0>:<1,1,1>:<0,0,0>:PLANE\r\n"
               "c:<0,0,0>:<1,1,1>:<0,0,0>:PLANE\r\n");
-    Settings.MaxObjects = 2;
-    LoadTextProject(FProject, file);
+    const TScReadResult result = LoadTextProject(FProject, file, 2);
     ASSERT_EQ(FProject.Count(), 2);
     EXPECT_EQ(FProject[1].Name, "b");
     EXPECT_EQ(FReporter.Beeps, 1);
+    ASSERT_FALSE(result.Warnings.empty());
+    EXPECT_EQ(result.Warnings.back(), "1 object was left out at the \"Max Objects\" limit of 2.");
+    LoadTextProject(FProject, file, 0);
+    EXPECT_EQ(FProject.Count(), 3);
+}
+
+TEST(TextProjectLine, EveryFieldWrittenSplitsBackTheSame)
+{
+    const struct {
+        const char* Text;
+        const char* Written;
+    } cases[] = {
+        {"ball", "ball"},
+        {"flat map", "\"flat map\""},
+        {"a:b", "\"a:b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"\"lead", "\"\"\"lead\""},
+        {"tab\there", "\"tab\there\""},
+        {"", "\"\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const std::string field = TextProjectField(c.Text);
+        EXPECT_EQ(field, c.Written);
+        const std::vector<std::string> fields = SplitTextProjectLine(field + ":<1,2,3>");
+        ASSERT_EQ(fields.size(), 2u);
+        EXPECT_EQ(fields[0], c.Text);
+    }
+}
+
+TEST_F(TextProject, NamesThatNeedQuotesReadBackOnTheirOwnMaps)
+{
+    QDir().mkpath(FDir.filePath("out"));
+    const char* names[] = {"flat map", "a:b"};
+    for (int i = 0; i < 2; ++i)
+        AddFromFile(FProject, names[i], WriteMap(QString("src/%1.tga").arg(names[i]), MapGrid(i + 1)))
+            .Position = {i + 1.0, 0, 0};
+    const std::string file = Path("out/p.txt");
+    ASSERT_TRUE(SaveTextProject(FProject, file, Settings.FileOverWrite).Ok());
+    TScPrims prims;
+    TScObjects loaded(prims, false);
+    const TScReadResult result = LoadTextProject(loaded, file);
+    EXPECT_TRUE(result.Read);
+    EXPECT_TRUE(result.Warnings.empty());
+    ASSERT_EQ(loaded.Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(loaded[i].Name, names[i]);
+        EXPECT_EQ(loaded[i].Prim().Grid, MapGrid(i + 1));
+        EXPECT_TRUE(Near3(loaded[i].Position, {i + 1.0, 0, 0}));
+    }
+}
+
+TEST_F(TextProject, SaveWritesNothingThatWouldNotReadBack)
+{
+    QDir().mkpath(FDir.filePath("out"));
+    const std::string file = Path("out/p.txt");
+    // No objects: the reader takes a file without records for no project.
+    const TScWriteResult empty = SaveTextProject(FProject, file, Settings.FileOverWrite);
+    EXPECT_FALSE(empty.Ok());
+    EXPECT_NE(empty.Error.find("no object"), std::string::npos) << empty.Error;
+
+    // A grid no sculpt map holds.
+    TScPrim& odd = LoadedPrim(FPrims, "odd.xml", stPlane, TestGrid(9, 5));
+    FProject.AddObject("panel", "", &odd, stPlane);
+    const TScWriteResult wrongSize = SaveTextProject(FProject, file, Settings.FileOverWrite);
+    EXPECT_FALSE(wrongSize.Ok());
+    EXPECT_NE(wrongSize.Error.find("\"panel\""), std::string::npos) << wrongSize.Error;
+    EXPECT_NE(wrongSize.Error.find("9 x 5"), std::string::npos) << wrongSize.Error;
+    for (const auto* r : {&empty, &wrongSize})
+        EXPECT_TRUE(r->Written.empty());
+    EXPECT_TRUE(FilesIn("out").isEmpty());
+
+    // A map that cannot be written: the project is not written either, and the
+    // error names the map.
+    FProject.ClearObjects();
+    AddFromFile(FProject, "ball", WriteMap("src/ball.tga", MapGrid(5)));
+    AddFromFile(FProject, "ring", WriteMap("src/ring.tga", MapGrid(6)));
+    QDir().mkpath(FDir.filePath("out/ring.tga"));
+    Settings.FileOverWrite = true;
+    const TScWriteResult blocked = SaveTextProject(FProject, file, Settings.FileOverWrite);
+    EXPECT_FALSE(blocked.Ok());
+    EXPECT_NE(blocked.Error.find("ring.tga"), std::string::npos) << blocked.Error;
+    EXPECT_EQ(blocked.Written, std::vector<std::string>{Path("out/ball.tga")});
+    EXPECT_EQ(FilesIn("out"), QStringList{"ball.tga"});
+}
+
+TEST_F(TextProject, ReadResultNamesTheMapsThatGaveTheFallback)
+{
+    WriteMap("good.tga", MapGrid(1));
+    const std::string file = Path("p.txt");
+    WriteText(QString::fromStdString(file), "good:<0,0,0>:<1,1,1>:<0,0,0>:PLANE\r\n"
+                                            "lost:<0,0,0>:<1,1,1>:<0,0,0>:PLANE\r\n"
+                                            "lost:<1,0,0>:<1,1,1>:<0,0,0>:PLANE\r\n");
+    const TScReadResult result = LoadTextProject(FProject, file);
+    EXPECT_TRUE(result.Read);
+    ASSERT_EQ(FProject.Count(), 3);
+    ASSERT_EQ(result.Warnings.size(), 1u);
+    EXPECT_NE(result.Warnings[0].find("lost.tga"), std::string::npos) << result.Warnings[0];
+
+    const struct {
+        const char* Name;
+        const char* Text;
+    } unread[] = {{"none.txt", nullptr}, {"words.txt", "just words\r\n"}};
+    for (const auto& c : unread) {
+        SCOPED_TRACE(c.Name);
+        if (c.Text)
+            WriteText(FDir.filePath(c.Name), c.Text);
+        const TScReadResult r = LoadTextProject(FProject, Path(c.Name));
+        EXPECT_FALSE(r.Read);
+        EXPECT_FALSE(r.Reason.empty());
+        EXPECT_EQ(FProject.Count(), 3);
+    }
 }
 
 }  // namespace

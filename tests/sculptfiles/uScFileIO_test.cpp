@@ -235,7 +235,9 @@ TEST_F(SculptFileTest, UnreadableFilesGiveTheFallbackSilently)
         for (TStitchType request : {stAutoDetect, stTorus}) {
             TStitchType st = request;
             TADbl3D grid;
-            EXPECT_TRUE(LoadSculptFile(Folder + bare, st, grid));
+            const TScReadResult result = LoadSculptFile(Folder + bare, st, grid);
+            EXPECT_FALSE(result.Read);
+            EXPECT_FALSE(result.Reason.empty());
             TStitchType expectedType = request;
             EXPECT_EQ(grid, Primitive32(expectedType));
             EXPECT_EQ(st, expectedType);
@@ -560,19 +562,23 @@ TEST_F(SculptFileTest, LoadSculptFileDispatch)
     struct {
         std::string Name;
         bool IsFile;
+        bool Read;
         int Columns, Rows;
     } const cases[] = {
-        {"32x32", false, 33, 33},
-        {"16x8", false, 17, 9},
-        {"rock.dat", false, 33, 33},
-        {Folder + "pos.PNG", true, 33, 33},
-        {Folder + "missing.tga", true, 33, 33},
+        {"32x32", false, true, 33, 33},
+        {"16x8", false, true, 17, 9},
+        {"rock.dat", false, true, 33, 33},
+        {Folder + "pos.PNG", true, true, 33, 33},
+        {Folder + "missing.tga", true, false, 33, 33},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.Name);
         TStitchType st = stAutoDetect;
         TADbl3D grid;
-        EXPECT_EQ(LoadSculptFile(tc.Name, st, grid), tc.IsFile);
+        EXPECT_EQ(IsSculptFileName(tc.Name), tc.IsFile);
+        const TScReadResult result = LoadSculptFile(tc.Name, st, grid);
+        EXPECT_EQ(result.Read, tc.Read);
+        EXPECT_EQ(result.Reason.empty(), tc.Read) << result.Reason;
         ASSERT_EQ(grid.size(), static_cast<std::size_t>(tc.Rows));
         EXPECT_EQ(grid[0].size(), static_cast<std::size_t>(tc.Columns));
         EXPECT_NE(st, stAutoDetect);
@@ -591,7 +597,9 @@ TEST_F(SculptFileTest, LoadSculptFileReadsObj)
     WriteFileAtomically(Folder + "few.OBJ", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     TStitchType st = stAutoDetect;
     TADbl3D grid;
-    EXPECT_TRUE(LoadSculptFile(Folder + "few.OBJ", st, grid));
+    const TScReadResult result = LoadSculptFile(Folder + "few.OBJ", st, grid);
+    EXPECT_FALSE(result.Read);
+    EXPECT_NE(result.Reason.find("OBJ"), std::string::npos) << result.Reason;
     EXPECT_EQ(grid.size(), 33u);
     EXPECT_NE(st, stAutoDetect);
 }
@@ -626,7 +634,7 @@ TEST_F(SculptFileTest, ObjectXmlRoundTripThroughDispatch)
     ASSERT_EQ(SaveSculptFile(Folder + "fine.x", stCylinder, grid), Folder + "fine.xml");
     TStitchType st = stAutoDetect;
     TADbl3D back;
-    EXPECT_TRUE(LoadSculptFile(Folder + "fine.xml", st, back));
+    EXPECT_TRUE(LoadSculptFile(Folder + "fine.xml", st, back).Read);
     EXPECT_EQ(st, stCylinder);
     ASSERT_EQ(back.size(), 3u);
     EXPECT_NEAR(back[1][2][0], 0.12345679, 1e-15);

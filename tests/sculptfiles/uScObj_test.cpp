@@ -575,7 +575,7 @@ TEST_F(ObjTest, LoadSculptFileReadsObjByExtension)
         const std::string path = Write(name, m.Mesh.Text());
         TStitchType st = stAutoDetect;
         TADbl3D grid;
-        EXPECT_TRUE(LoadSculptFile(path, st, grid));
+        EXPECT_TRUE(LoadSculptFile(path, st, grid).Read);
         EXPECT_EQ(st, stCylinder);
         EXPECT_EQ(grid, m.Expected);
     }

@@ -576,7 +576,7 @@ TEST_F(ObjectXmlTest, LoadSculptFileReadsXml)
     WriteObjectXml(name, stTorus, kSmallGrid);
     TStitchType st = stAutoDetect;
     TADbl3D grid;
-    EXPECT_TRUE(LoadSculptFile(name, st, grid));
+    EXPECT_TRUE(LoadSculptFile(name, st, grid).Read);
     EXPECT_EQ(st, stTorus);
     EXPECT_TRUE(SameToEightDecimals(grid, kSmallGrid));
     EXPECT_TRUE(Recorder.Messages.empty());

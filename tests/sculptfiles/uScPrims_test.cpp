@@ -248,7 +248,7 @@ TEST_F(PrimsTest, SaveToFolderDoesNotRewriteAFileHoldingTheSameGrid)
     Settings.TgaSize = 64;
 
     TScPrim prim("/elsewhere/rock.tga", grid, stPlane);
-    SaveToFolder(prim, Folder(), ".tga");
+    SaveToFolder(prim, Folder(), ".tga", Settings.FileOverWrite);
     EXPECT_EQ(prim.FileName, "rock.tga");
     EXPECT_EQ(SizeOf("rock.tga"), size);
     EXPECT_EQ(Files(), std::vector<std::string>{"rock.tga"});
@@ -262,7 +262,7 @@ TEST_F(PrimsTest, SaveToFolderRenamesWhenTheFileDiffers)
     ASSERT_FALSE(SaveSculptFile(Path("rock_001.tga"), stPlane, old).empty());
 
     TScPrim prim("rock.tga", ByteGrid(33, 33, 5), stPlane);
-    SaveToFolder(prim, Folder(), ".tga");
+    SaveToFolder(prim, Folder(), ".tga", Settings.FileOverWrite);
     EXPECT_EQ(prim.FileName, "rock_002.tga");
     EXPECT_EQ(Files(), (std::vector<std::string>{"rock.tga", "rock_001.tga", "rock_002.tga"}));
     EXPECT_EQ(SaveWarnings(), "rock is Renamed to \"" + Path("rock_002.tga") + "\".");
@@ -276,7 +276,7 @@ TEST_F(PrimsTest, SaveToFolderRenamesWhenTheFileDiffers)
 
     // Saved again unchanged: the renamed file now holds the grid, nothing is written.
     ClearSaveWarnings();
-    SaveToFolder(prim, Folder(), ".tga");
+    SaveToFolder(prim, Folder(), ".tga", Settings.FileOverWrite);
     EXPECT_EQ(prim.FileName, "rock_002.tga");
     EXPECT_EQ(Files().size(), 3u);
     EXPECT_EQ(SaveWarnings(), "");
@@ -287,7 +287,7 @@ TEST_F(PrimsTest, SaveToFolderOverwritesWhenAllowed)
     Settings.FileOverWrite = true;
     ASSERT_FALSE(SaveSculptFile(Path("rock.tga"), stPlane, ByteGrid(33, 33, 4)).empty());
     TScPrim prim("rock.tga", ByteGrid(33, 33, 5), stPlane);
-    SaveToFolder(prim, Folder(), ".tga");
+    SaveToFolder(prim, Folder(), ".tga", Settings.FileOverWrite);
     EXPECT_EQ(prim.FileName, "rock.tga");
     EXPECT_EQ(Files(), std::vector<std::string>{"rock.tga"});
     EXPECT_EQ(SaveWarnings(), "");
@@ -321,12 +321,12 @@ TEST_F(PrimsTest, SaveToFolderExtensionAndName)
         QTemporaryDir dir;
         const std::string folder = dir.path().toStdString() + "/";
         TScPrim prim(tc.FileName, ByteGrid(33, 33, 6), stPlane);
-        SaveToFolder(prim, folder, tc.Ext);
+        SaveToFolder(prim, folder, tc.Ext, Settings.FileOverWrite);
         EXPECT_EQ(prim.FileName, tc.Written);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QString(tc.Written)});
         TStitchType st = stPlane;
         TADbl3D read;
-        EXPECT_TRUE(LoadSculptFile(folder + tc.Written, st, read));
+        EXPECT_TRUE(LoadSculptFile(folder + tc.Written, st, read).Read);
         EXPECT_EQ(read, prim.Grid);
     }
     EXPECT_EQ(SaveWarnings(), "");
@@ -337,7 +337,7 @@ TEST_F(PrimsTest, SaveToFolderTreatsAnUnreadableFileAsDiffering)
     // A directory in the way of the object XML file reads as nothing we know.
     ASSERT_TRUE(QDir(Dir.path()).mkdir("rock.xml"));
     TScPrim prim("rock.xml", ByteGrid(5, 5, 1), stPlane);
-    SaveToFolder(prim, Folder(), "");
+    SaveToFolder(prim, Folder(), "", Settings.FileOverWrite);
     EXPECT_EQ(prim.FileName, "rock_001.xml");
     EXPECT_TRUE(Exists("rock_001.xml"));
     // The object XML reader said why it could not read the file.
@@ -351,7 +351,7 @@ TEST_F(PrimsTest, SaveAllWritesEveryPrimAsTga)
     prims.AddLoaded("a.xml", stPlane, ByteGrid(33, 33, 1));
     prims.AddLoaded("b", stPlane, ByteGrid(65, 17, 2));
     prims.Acquire("32x32", stPlane);
-    prims.SaveAll(Dir.path().toStdString());  // the separator is added when missing
+    prims.SaveAll(Dir.path().toStdString(), false);  // the separator is added when missing
     EXPECT_EQ(prims[0].FileName, "a.tga");
     EXPECT_EQ(prims[1].FileName, "b.tga");
     EXPECT_EQ(prims[2].FileName, "32x32_1.tga");
