@@ -301,9 +301,19 @@ void TScObjects::UpdateTextures()
 
 void TScObjects::UpdateFrame(bool withCentre)
 {
+    // Without a selection the frame stays the empty one (min above max). With one,
+    // the bounds start at the first selected point: any fixed start would leave a
+    // selection lying wholly beyond it outside its own frame.
     TDbl2D mn{10.0, 10.0};
     TDbl2D mx{-10.0, -10.0};
-    auto widen = [&mn, &mx](const TDbl2D& p) {
+    bool first = true;
+    auto widen = [&mn, &mx, &first](const TDbl2D& p) {
+        if (first) {
+            mn = p;
+            mx = p;
+            first = false;
+            return;
+        }
         for (std::size_t i = 0; i < 2; ++i) {
             mn[i] = std::min(mn[i], p[i]);
             mx[i] = std::max(mx[i], p[i]);

@@ -256,6 +256,42 @@ TEST_F(ScObjects, SelectionFrame)
     EXPECT_EQ(FProject.FrameCorners[3], (TDbl2D{std::max(p0[0], p1[0]), std::max(p0[1], p1[1])}));
 }
 
+TEST_F(ScObjects, SelectionFrameFarFromTheOriginEnclosesTheSelection)
+{
+    TScPrim& prim = NewPrim("p", stPlane, 3, 3);
+    TScObject& a = Add("a", prim);
+    SelectSide(0);
+    const TDbl3D places[] = {{40, 0, 0}, {-40, 0, -30}, {12, 0, 25}};
+    for (const TDbl3D& place : places) {
+        SCOPED_TRACE(place[0]);
+        a.Position = place;
+        a.Recompute();
+        a.Selected = true;
+        a.PointEdit = false;
+        FProject.UpdateSelection();
+        FProject.UpdateFrame(true);
+        TDbl2D mn = a.ScreenBox[0], mx = a.ScreenBox[0];
+        for (const TDbl2D& p : a.ScreenBox)
+            for (std::size_t i = 0; i < 2; ++i) {
+                mn[i] = std::min(mn[i], p[i]);
+                mx[i] = std::max(mx[i], p[i]);
+            }
+        EXPECT_EQ(FProject.FrameCorners[0], mn);
+        EXPECT_EQ(FProject.FrameCorners[3], mx);
+        EXPECT_EQ(FProject.FrameCentre, (TDbl2D{(mn[0] + mx[0]) / 2, (mn[1] + mx[1]) / 2}));
+
+        // One selected vertex alone makes a frame of no extent at that vertex.
+        a.PointEdit = true;
+        FProject.UpdateSelection();
+        ASSERT_TRUE(FProject.PointEditMode);
+        a.PointSelected[2][2] = true;
+        FProject.UpdateFrame(true);
+        EXPECT_EQ(FProject.FrameCorners[0], a.ScreenPoints[2][2]);
+        EXPECT_EQ(FProject.FrameCorners[3], a.ScreenPoints[2][2]);
+        a.PointSelected[2][2] = false;
+    }
+}
+
 TEST_F(ScObjects, ViewChangedReprojectsEveryObject)
 {
     TScPrim& prim = NewPrim("p");
