@@ -32,30 +32,47 @@ QFont BitmapFont()
     return font;
 }
 
-// Fills the pixels x0 .. x1 - 1, y0 .. y1 - 1 that lie in the image.
-void FillRect(QImage& image, int x0, int y0, int x1, int y1, QRgb colour)
-{
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, image.width());
-    y1 = std::min(y1, image.height());
-    if (x0 >= x1)
-        return;
-    for (int y = y0; y < y1; ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        std::fill(line + x0, line + x1, colour);
-    }
-}
+// Direct access to the picture's pixels, taken once per redraw: QImage::scanLine
+// checks for sharing on every call, which costs more than filling a cell row.
+struct TPixels {
+    QRgb* Bits;
+    qsizetype Stride; // in pixels
+    int Width;
+    int Height;
 
-// The one-pixel outline of the square whose top-left pixel is (x, y).
-void OutlineSquare(QImage& image, int x, int y, QRgb colour)
-{
-    const int last = kCell - 1;
-    FillRect(image, x, y, x + kCell, y + 1, colour);
-    FillRect(image, x, y + last, x + kCell, y + kCell, colour);
-    FillRect(image, x, y + 1, x + 1, y + last, colour);
-    FillRect(image, x + last, y + 1, x + kCell, y + last, colour);
-}
+    explicit TPixels(QImage& image)
+        : Bits(reinterpret_cast<QRgb*>(image.bits())),
+          Stride(image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb))),
+          Width(image.width()),
+          Height(image.height())
+    {
+    }
+
+    // Fills the pixels x0 .. x1 - 1, y0 .. y1 - 1 that lie in the picture.
+    void FillRect(int x0, int y0, int x1, int y1, QRgb colour) const
+    {
+        x0 = std::max(x0, 0);
+        y0 = std::max(y0, 0);
+        x1 = std::min(x1, Width);
+        y1 = std::min(y1, Height);
+        if (x0 >= x1)
+            return;
+        for (int y = y0; y < y1; ++y) {
+            QRgb* line = Bits + y * Stride;
+            std::fill(line + x0, line + x1, colour);
+        }
+    }
+
+    // The one-pixel outline of the square whose top-left pixel is (x, y).
+    void OutlineSquare(int x, int y, QRgb colour) const
+    {
+        const int last = kCell - 1;
+        FillRect(x, y, x + kCell, y + 1, colour);
+        FillRect(x, y + last, x + kCell, y + kCell, colour);
+        FillRect(x, y + 1, x + 1, y + last, colour);
+        FillRect(x + last, y + 1, x + kCell, y + last, colour);
+    }
+};
 
 // Nearest integer, halves to even, of num / den for den > 0. Computed as one
 // division of the integers, so a quotient that is a half is exactly one.
@@ -105,17 +122,18 @@ void TBitmapView::DrawHeaders(const TScObject& obj)
     const int h = obj.Height();
     const int nc = VisibleColumns();
     const int nr = VisibleRows();
+    const TPixels pixels(FImage);
     for (int j = 0; j < nc && BitmapColOffset + j < w; ++j) {
         const int x = (j + 1) * kCell;
-        OutlineSquare(FImage, x, 0, kBitmapSilver);
+        pixels.OutlineSquare(x, 0, kBitmapSilver);
         if (!obj.ColLines[Idx(BitmapColOffset + j)])
-            FillRect(FImage, x + 1, 1, x + kCell - 1, kCell - 1, kBitmapSilver);
+            pixels.FillRect(x + 1, 1, x + kCell - 1, kCell - 1, kBitmapSilver);
     }
     for (int i = 0; i < nr && BitmapRowOffset + i < h; ++i) {
         const int y = (i + 1) * kCell;
-        OutlineSquare(FImage, 0, y, kBitmapSilver);
+        pixels.OutlineSquare(0, y, kBitmapSilver);
         if (!obj.RowLines[Idx(h - 1 - (BitmapRowOffset + i))])
-            FillRect(FImage, 1, y + 1, kCell - 1, y + kCell - 1, kBitmapSilver);
+            pixels.FillRect(1, y + 1, kCell - 1, y + kCell - 1, kBitmapSilver);
     }
 
     QPainter painter(&FImage);
@@ -147,6 +165,7 @@ void TBitmapView::DrawCells(const TScObject& obj)
     const int nc = std::min(VisibleColumns(), w - BitmapColOffset);
     const int nr = std::min(VisibleRows(), h - BitmapRowOffset);
     const TADbl3D& grid = obj.Prim().Grid;
+    const TPixels pixels(FImage);
     for (int i = 0; i < nr; ++i) {
         const std::size_t g = Idx(h - 1 - (BitmapRowOffset + i));
         const int y = (i + 1) * kCell;
@@ -155,12 +174,12 @@ void TBitmapView::DrawCells(const TScObject& obj)
             const int x = (j + 1) * kCell;
             const bool selected = obj.PointSelected[g][c];
             if (obj.PointLocked[g][c])
-                OutlineSquare(FImage, x, y,
+                pixels.OutlineSquare(x, y,
                     selected ? kBitmapLockedSelectedColour : kBitmapLockedColour);
             else if (selected)
-                OutlineSquare(FImage, x, y, kBitmapSelectedColour);
+                pixels.OutlineSquare(x, y, kBitmapSelectedColour);
             const TDbl3D& p = grid[g][c];
-            FillRect(FImage, x + 1, y + 1, x + kCell - 1, y + kCell - 1,
+            pixels.FillRect(x + 1, y + 1, x + kCell - 1, y + kCell - 1,
                 qRgb(CoordToByte(p[0]), CoordToByte(p[1]), CoordToByte(p[2])));
         }
     }
