@@ -101,11 +101,12 @@ void TObjectInfoPanel::Refresh(const TScObjects& project)
             euler[1], euler[2]};
         for (std::size_t i = 0; i < FEdits.size(); ++i) {
             TBMDSpinEdit* edit = FEdits[i];
-            // A field the user is typing in keeps its text while it already
-            // stands for the value, so a refresh between keystrokes cannot
-            // reformat "1." into "1.000" under the cursor.
+            // A field the user has typed in (QLineEdit's modified flag, which
+            // every SetValue clears) keeps its text while that already stands
+            // for the value, so a refresh between keystrokes cannot reformat
+            // "1." into "1.000" under the cursor.
             const double shown = std::pow(10.0, -edit->Precision()) / 2;
-            if (edit->Field()->hasFocus() && std::abs(edit->Value() - values[i]) <= shown)
+            if (edit->Field()->isModified() && std::abs(edit->Value() - values[i]) <= shown)
                 continue;
             edit->SetValue(values[i]);
         }

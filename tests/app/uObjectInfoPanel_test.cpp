@@ -133,4 +133,24 @@ TEST_F(Panels, ObjectInfoRangesAndIncrements)
     EXPECT_EQ(panel.Edit(10), nullptr);
 }
 
+// A refresh between keystrokes leaves the field being typed in alone while its
+// text already stands for the object's value.
+TEST_F(Panels, ObjectInfoRefreshSparesTheFieldBeingTyped)
+{
+    TScObject& obj = Add("A", {true, false, false, true});
+    TObjectInfoPanel panel;
+    panel.Refresh(FProject);
+    QLineEdit* field = panel.Edit(1)->Field();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("1."));
+    obj.Position[0] = 1.0;
+    panel.Refresh(FProject);
+    EXPECT_EQ(field->text(), QStringLiteral("1."));
+    EXPECT_EQ(panel.Edit(2)->Field()->text(), QStringLiteral("0.000"));
+
+    obj.Position[0] = 2.0; // changed elsewhere: the field follows
+    panel.Refresh(FProject);
+    EXPECT_EQ(field->text(), QStringLiteral("2.000"));
+}
+
 } // namespace
