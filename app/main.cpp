@@ -2,6 +2,7 @@
 // project and undo history), the main window with the files named on the command
 // line, and the shutdown in reverse order.
 #include "app/uMainFrm.h"
+#include "app/uSplashFrm.h"
 #include "core/uScError.h"
 #include "project/uScObjects.h"
 #include "sculptfiles/uScFileName.h"
@@ -35,8 +36,10 @@ int main(int argc, char** argv)
     {
         QStringList files = QApplication::arguments();
         files.removeFirst();
+        const QPointer<TSplashFrm> splash = ShowSplash();
         TMainFrm window(files);
         window.show();
+        FinishSplash(splash, &window);
         rc = QApplication::exec();
     }
     DestroyMainProject();

@@ -30,7 +30,7 @@ void RegisterActionModules(TMainActions& actions, TMainFrm& frm)
     // One line per module that brings its own commands:
     // RegisterGridEditActions(actions, frm);
     // RegisterBitmapActions(actions, frm);
-    // RegisterDialogActions(actions, frm);
+    RegisterDialogActions(actions, frm);
 }
 
 TMainActions::TMainActions(TScDocument& doc, QWidget* window) : QObject(window), FDoc(doc), FWindow(window)
