@@ -40,7 +40,7 @@ TAboutDlg::TAboutDlg(QWidget* parent)
     const int pugiMajor = PUGIXML_VERSION / 1000;
     const int pugiMinor = PUGIXML_VERSION / 10 % 100;
     const QStringList lines = {
-        QString("Qt %1 - GNU LGPL version 3").arg(qVersion()),
+        QString("Qt %1 - GNU Lesser General Public License version 3").arg(qVersion()),
         QString("libpng %1 - PNG Reference Library License version 2").arg(PNG_LIBPNG_VER_STRING),
         QString("libjpeg-turbo %1.%2.%3 - IJG License and BSD 3-Clause License")
             .arg(LIBJPEG_TURBO_VERSION_NUMBER / 1000000)

@@ -512,9 +512,12 @@ TEST(AboutDlg, ShowsTheBuildVersionAndCreditsTheLibrariesInUse)
                     .hasMatch())
         << dlg.ProductName->text().toStdString();
     EXPECT_EQ(dlg.ProductName->text(), "ORIVEN Ver." + ProgramVersion());
-    for (const char* credit : {"Qt ", "libpng ", "libjpeg-turbo ", "zlib ", "pugixml "}) {
-        SCOPED_TRACE(credit);
-        EXPECT_TRUE(dlg.Credits->text().contains(credit));
+    // One line per library: its name, its version and its licence.
+    for (const char* library : {"Qt", "libpng", "libjpeg-turbo", "zlib", "pugixml"}) {
+        SCOPED_TRACE(library);
+        const QRegularExpression line(QString("(^|\\n)%1 \\d+(\\.\\d+)+ - [^\\n]*License[^\\n]*(\\n|$)")
+                                          .arg(QRegularExpression::escape(library)));
+        EXPECT_TRUE(line.match(dlg.Credits->text()).hasMatch()) << dlg.Credits->text().toStdString();
     }
     EXPECT_TRUE(dlg.OkButton->isDefault());
 }
