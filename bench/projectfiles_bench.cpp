@@ -98,6 +98,31 @@ void BM_LoadXmlProject(benchmark::State& state)
 }
 BENCHMARK(BM_LoadXmlProject)->Unit(benchmark::kMillisecond);
 
+// The floor under BM_LoadXmlProject, in the same run: reading the file, its XML
+// tree and the parsing of every vertex text it holds, which no reader can skip.
+void BM_LoadFloor(benchmark::State& state)
+{
+    TBenchProject p;
+    SaveXmlProject(p.Project, p.File);
+    long long values = 0;
+    for (auto _ : state) {
+        const std::string bytes = ReadWholeFile(p.File);
+        pugi::xml_document doc;
+        doc.load_buffer(bytes.data(), bytes.size());
+        double sum = 0;
+        values = 0;
+        for (pugi::xml_node prim :
+             doc.document_element().child("sculpted_prims").children("sculpted_prim"))
+            for (pugi::xml_node value : prim.child("vertex").children("value")) {
+                sum += ParseTriple(value.child_value())[1];
+                ++values;
+            }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["values"] = static_cast<double>(values);
+}
+BENCHMARK(BM_LoadFloor)->Unit(benchmark::kMillisecond);
+
 // Splitting the numbers' text at blanks and parsing every number.
 void BM_ParseNumbersOnly(benchmark::State& state)
 {

@@ -14,6 +14,9 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <utility>
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
@@ -338,6 +341,11 @@ struct TLoadState {
     TScReadResult Result;
     int MaxObjects = 0;
     int LeftOut = 0;
+    // One object per grid size, without image, that takes each record's values
+    // before they are copied into a new object on the record's prim, whose geometry
+    // is then computed once, with the record's transform; a new object would
+    // compute it at the origin first and again when placed.
+    std::map<std::pair<int, int>, std::unique_ptr<TScObject>> Templates;
 };
 
 void ReadObject(TScObjects& project, const pugi::xml_node& element, const QString& folder,
@@ -374,26 +382,33 @@ void ReadObject(TScObjects& project, const pugi::xml_node& element, const QStrin
         return;
     }
     budget.Take(prim->Width, prim->Height);
-    TScObject* obj = project.AddObject(rec.Name, rec.PrimName, prim, stSphere, state.MaxObjects);
-    if (!obj) {
+    if (state.MaxObjects > 0 && project.Count() >= state.MaxObjects) {
+        Reporter().Beep();
         ++state.LeftOut;
         return;
     }
+    std::unique_ptr<TScObject>& slot = state.Templates[{prim->Width, prim->Height}];
+    if (!slot)
+        slot = std::make_unique<TScObject>(rec.PrimName, false,
+                                           TScPrimHold::Take(project.Prims(), *prim));
+    TScObject* values = slot.get();
+    values->Name = rec.Name.empty() ? project.NewObjectName() : rec.Name;
     if (!rec.TextureFile.empty() && !QFileInfo(QString::fromStdString(rec.TextureFile)).isFile())
         state.Result.Warnings.push_back("The texture picture \"" + rec.TextureFile + "\" of the object \"" +
                                         rec.Name + "\" is missing.");
-    obj->Locked = rec.Locked;
-    obj->Archived = rec.Archived;
-    obj->Position = rec.Position;
-    obj->SetScale(rec.Scale);
-    obj->SetRotation(QuatFromEulerDeg(rec.Rotation));
-    obj->Texture.TextureFile = rec.TextureFile;
-    obj->Texture.OffsetU = rec.OffsetU;
-    obj->Texture.OffsetV = rec.OffsetV;
-    obj->Texture.RepeatU = rec.RepeatU;
-    obj->Texture.RepeatV = rec.RepeatV;
-    obj->Texture.FlipX = rec.FlipX;
-    obj->Texture.FlipY = rec.FlipY;
+    values->Locked = rec.Locked;
+    values->Archived = rec.Archived;
+    values->Position = rec.Position;
+    values->SetScale(rec.Scale);
+    values->SetRotation(QuatFromEulerDeg(rec.Rotation));
+    values->Texture.TextureFile = rec.TextureFile;
+    values->Texture.OffsetU = rec.OffsetU;
+    values->Texture.OffsetV = rec.OffsetV;
+    values->Texture.RepeatU = rec.RepeatU;
+    values->Texture.RepeatV = rec.RepeatV;
+    values->Texture.FlipX = rec.FlipX;
+    values->Texture.FlipY = rec.FlipY;
+    project.AddObjectCopy(*values, *prim).Recompute();
 }
 
 // Prims first, then objects, whatever the order of the blocks in the file: objects
@@ -466,13 +481,11 @@ TScReadResult LoadXmlProject(TScObjects& project, const std::string& fileName, i
     }
     if (state.LeftOut > 0)
         state.Result.Warnings.push_back(LeftOutWarning(state.LeftOut, maxObjects));
-    try {
-        project.UpdateTextures();
-    } catch (...) {
-        project.RecomputeAll();
-        throw;
-    }
-    project.RecomputeAll();
+    state.Templates.clear();
+    // Every object computed its geometry when it was copied in; what is left is the
+    // frame around them.
+    project.UpdateFrame(true);
+    project.UpdateTextures();
     return state.Result;
 }
 

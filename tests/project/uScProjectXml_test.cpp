@@ -249,6 +249,22 @@ TEST_F(ProjectXml, RoundTripToEightDecimals)
     EXPECT_EQ(loaded[0].Prim().FileName, "ball.tga");
     EXPECT_EQ(loaded[2].Prim().FileName, "a&b<1>.xml");
     EXPECT_EQ(loaded[0].Prim().Grid[3][4][0], 0.12345679);
+
+    // Each object holds the geometry of its own placement and grid, as computed anew.
+    std::vector<TADbl3D> world;
+    for (int i = 0; i < 3; ++i)
+        world.push_back(loaded[i].WorldPoints);
+    const auto corners = loaded.FrameCorners;
+    loaded.SelectAllObjects(true);
+    loaded.SelectAllObjects(false);
+    loaded.RecomputeAll();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(world[static_cast<std::size_t>(i)], loaded[i].WorldPoints);
+        EXPECT_EQ(loaded[i].ColLines.size(), loaded[i].Prim().Grid[0].size());
+    }
+    EXPECT_EQ(corners, loaded.FrameCorners);
+    EXPECT_NE(world[0], world[1]);
 }
 
 TEST_F(ProjectXml, MissingTextureKeepsItsReferenceWithAWarning)
