@@ -64,13 +64,12 @@ TScObject& TScObjects::AddObjectCopy(const TScObject& source, TScPrim& prim)
     return *FItems.back();
 }
 
-void TScObjects::CopyFrom(TScObjects& source)
+void TScObjects::CopyFrom(TScObjects& source, TCopyMode mode)
 {
     if (&source == this)
         return;
     TScPrims& target = *FPrims;
-    TScPrims& from = source.Prims();
-    if (&target == &from)
+    if (&target == &source.Prims())
         throw TScError("A project cannot be copied into another project on its prim cache.");
     // Refilling frees or overwrites every prim of the target cache: a hold from
     // anywhere but this collection's objects would be left on a changed or freed prim.
@@ -82,7 +81,58 @@ void TScObjects::CopyFrom(TScObjects& source)
         if (target[i].RefCount > (it == ownHolds.end() ? 0 : it->second))
             throw TScError("The sculpt prim \"" + target[i].FileName + "\" is still in use.");
     }
+    if (mode == TCopyMode::Swap)
+        SwapInCopy(source);
+    else
+        RefillFrom(source);
+}
 
+void TScObjects::SwapInCopy(TScObjects& source)
+{
+    TScPrims& target = *FPrims;
+    TScPrims fresh;
+    TScPrimTbl table;
+    source.Prims().Snapshot(fresh, table);
+    // Only the copied objects hold the copies; their holds count themselves.
+    for (int i = 0; i < fresh.Count(); ++i)
+        fresh[i].RefCount = 0;
+    const std::size_t count = static_cast<std::size_t>(source.Count());
+    std::vector<std::unique_ptr<TScObject>> items;
+    std::vector<TScPrim*> itemPrims;
+    items.reserve(count);
+    itemPrims.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const TScObject& src = *source.FItems[i];
+        TScPrim* copy = FindCopy(table, &src.Prim());
+        if (!copy) {
+            // An object on a prim of another cache: its prim comes along on its own.
+            copy = &fresh.AddCopy(src.Prim());
+            copy->RefCount = 0;
+        }
+        items.push_back(
+            std::make_unique<TScObject>(src, FWithImages, TScPrimHold::Take(fresh, *copy)));
+        itemPrims.push_back(copy);
+    }
+
+    // From here on nothing allocates. The holds move with the prims from one cache to
+    // the other: detached first, so that no count goes through a cache that no longer
+    // has the prim, then taken again on the cache that now has it.
+    for (auto& obj : items)
+        obj->FPrim.Detach();
+    for (auto& obj : FItems)
+        obj->FPrim.Detach();
+    target.Swap(fresh);
+    for (std::size_t i = 0; i < count; ++i)
+        items[i]->FPrim = TScPrimHold::Take(target, *itemPrims[i]);
+    FItems.swap(items);
+    UpdateSelection();
+    // The old objects, holding nothing now, go with items and their prims with fresh.
+}
+
+void TScObjects::RefillFrom(TScObjects& source)
+{
+    TScPrims& target = *FPrims;
+    TScPrims& from = source.Prims();
     try {
         for (auto& obj : FItems)
             obj->FPrim.Detach();

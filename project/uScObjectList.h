@@ -38,13 +38,22 @@ public:
     // Appends a copy of source's saved state on prim (a prim of Prims() of source's
     // size), without the "Max Objects" limit: for restoring objects that existed.
     TScObject& AddObjectCopy(const TScObject& source, TScPrim& prim);
+    // How CopyFrom treats the contents it replaces.
+    enum class TCopyMode {
+        // The copy is built beside them and swapped in when complete, so a failure
+        // leaves this collection and Prims() as they were: for the live project.
+        Swap,
+        // Objects and prims of the same sizes are refilled in place, which saves
+        // allocating every row again; a failure (memory only) leaves the collection
+        // empty: for undo slots, which a failed copy makes invalid anyway.
+        Refill,
+    };
     // Replaces this collection's objects and prims by copies of source's: every prim
     // of source.Prims() and every object with the state an undo step keeps. The
-    // copies ignore "Max Objects" (they existed already). Objects and prims of the
-    // same sizes are refilled in place. Raises TScError, changing nothing, when
-    // something besides this collection's objects holds a prim of Prims(); after
-    // any other failure (memory only) the collection is left empty.
-    void CopyFrom(TScObjects& source);
+    // copies ignore "Max Objects" (they existed already). Raises TScError, changing
+    // nothing, when something besides this collection's objects holds a prim of
+    // Prims(); other failures as mode says.
+    void CopyFrom(TScObjects& source, TCopyMode mode = TCopyMode::Swap);
     // Frees the object (its prim is freed only when nothing else holds it).
     // The selection is refreshed, so Active never refers to a freed object.
     void DeleteObject(int index);
@@ -92,6 +101,9 @@ public:
     TDbl2D FrameCentre{0.0, 0.0};
 
 private:
+    void SwapInCopy(TScObjects& source);
+    void RefillFrom(TScObjects& source);
+
     TScPrims* FPrims;
     bool FWithImages;
     std::vector<std::unique_ptr<TScObject>> FItems;

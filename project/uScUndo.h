@@ -10,8 +10,9 @@
 
 inline constexpr int kUndoSlotCount = 32;
 
-// target.CopyFrom(source): target's objects and prims become copies of source's.
-void CopyProject(TScObjects& source, TScObjects& target);
+// target.CopyFrom(source, mode): target's objects and prims become copies of source's.
+void CopyProject(TScObjects& source, TScObjects& target,
+    TScObjects::TCopyMode mode = TScObjects::TCopyMode::Swap);
 
 class TScUndo {
 public:
@@ -20,8 +21,8 @@ public:
     TScUndo(const TScUndo&) = delete;
     TScUndo& operator=(const TScUndo&) = delete;
 
-    // Stores the live project as the newest step; steps after the current one are
-    // dropped.
+    // Stores the live project as the newest step; the steps after the current one
+    // (the redo steps) are dropped for good.
     void RecordUndo();
     // Restore the previous or next step into the live project, reproject it for the
     // current side and redraw its texture images. Nothing when not possible.
@@ -30,7 +31,8 @@ public:
     bool CanUndo() const;
     bool CanRedo() const;
 
-    // False for good once copying a step failed; the failure is not reported.
+    // False for good once copying a step failed. The failure is reported once; a
+    // restore that fails leaves the live project as it was.
     bool UndoEnabled() const { return FUndoEnabled; }
     int UndoPos() const { return FUndoPos; }
     int UndoEnd() const { return FUndoEnd; }
@@ -49,7 +51,8 @@ private:
         return static_cast<std::size_t>(
             ((slot % kUndoSlotCount) + kUndoSlotCount) % kUndoSlotCount);
     }
-    bool Copy(TScObjects& source, TScObjects& target);
+    bool Copy(TScObjects& source, TScObjects& target, TScObjects::TCopyMode mode);
+    void SwitchOff(const char* reason) noexcept;
     void Restore(int slot);
 
     TScObjects* FLive;

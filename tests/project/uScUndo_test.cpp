@@ -5,7 +5,101 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+// Memory exhaustion on demand. The program's operator new and delete are replaced
+// by these; while a TFailingAllocation lives, the allocation with its number
+// (counted from 0, on this thread only) throws std::bad_alloc as an exhausted heap
+// would, and every other allocation goes to malloc.
 namespace {
+
+thread_local long tFailAt = -1;
+thread_local long tAllocations = 0;
+
+void* Allocate(std::size_t size)
+{
+    if (tFailAt >= 0 && tAllocations++ == tFailAt)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* AllocateOrNull(std::size_t size) noexcept
+{
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+class TFailingAllocation {
+public:
+    explicit TFailingAllocation(long failAt)
+    {
+        tFailAt = failAt;
+        tAllocations = 0;
+    }
+    ~TFailingAllocation() { tFailAt = -1; }
+    TFailingAllocation(const TFailingAllocation&) = delete;
+    TFailingAllocation& operator=(const TFailingAllocation&) = delete;
+};
+
+} // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateOrNull(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return AllocateOrNull(size);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+// What a failed restore must leave untouched in a live project: its objects (by
+// address) with their names, places and prims, and its cache's prims with their
+// names, grids and counts.
+struct TLiveState {
+    std::vector<const TScObject*> Objects;
+    std::vector<std::string> Names;
+    std::vector<TDbl3D> Positions;
+    std::vector<const TScPrim*> ObjectPrims;
+    std::vector<const TScPrim*> Prims;
+    std::vector<std::string> PrimNames;
+    std::vector<int> RefCounts;
+    std::vector<TADbl3D> Grids;
+    bool operator==(const TLiveState&) const = default;
+};
+
+TLiveState LiveState(const TScObjects& project)
+{
+    TLiveState state;
+    for (int i = 0; i < project.Count(); ++i) {
+        state.Objects.push_back(&project[i]);
+        state.Names.push_back(project[i].Name);
+        state.Positions.push_back(project[i].Position);
+        state.ObjectPrims.push_back(&project[i].Prim());
+    }
+    const TScPrims& prims = project.Prims();
+    for (int i = 0; i < prims.Count(); ++i) {
+        state.Prims.push_back(&prims[i]);
+        state.PrimNames.push_back(prims[i].FileName);
+        state.RefCounts.push_back(prims[i].RefCount);
+        state.Grids.push_back(prims[i].Grid);
+    }
+    return state;
+}
 
 class ScUndo : public TProjectTest {
 protected:
@@ -106,6 +200,49 @@ TEST_F(ScUndo, NewChangeAfterUndoDiscardsRedo)
     EXPECT_EQ(X(), 7.0);
     FUndo.Undo();
     EXPECT_EQ(X(), 1.0);
+}
+
+TEST_F(ScUndo, RedoStepsDroppedByANewChangeNeverComeBack)
+{
+    // The ring has wrapped, so the slots of the dropped redo steps lie just before
+    // the oldest undo step: undoing all the way must stop short of them.
+    TScPrim& prim = LoadedPrim(FPrims, "p.tga", stPlane, TestGrid(3, 3));
+    AddOn(prim);
+    FUndo.RecordUndo(); // baseline, x = 0
+    for (int i = 1; i <= 40; ++i) {
+        FProject[0].Position = {static_cast<double>(i), 0, 0};
+        FUndo.RecordUndo();
+    }
+    for (int i = 0; i < 3; ++i)
+        FUndo.Undo();
+    ASSERT_EQ(X(), 37.0);
+    FProject[0].Position = {100, 0, 0};
+    FUndo.RecordUndo();
+
+    std::vector<double> seen;
+    while (FUndo.CanUndo()) {
+        FUndo.Undo();
+        seen.push_back(X());
+        ASSERT_LE(seen.size(), 40u);
+    }
+    FUndo.Undo();
+    EXPECT_EQ(X(), 9.0);
+    std::vector<double> expected;
+    for (int x = 37; x >= 9; --x)
+        expected.push_back(x);
+    EXPECT_EQ(seen, expected);
+
+    seen.clear();
+    while (FUndo.CanRedo()) {
+        FUndo.Redo();
+        seen.push_back(X());
+        ASSERT_LE(seen.size(), 40u);
+    }
+    expected.clear();
+    for (int x = 10; x <= 37; ++x)
+        expected.push_back(x);
+    expected.push_back(100);
+    EXPECT_EQ(seen, expected);
 }
 
 TEST_F(ScUndo, StepsKeepObjectStateAndGrids)
@@ -274,8 +411,13 @@ TEST_F(ScUndo, AFailedCopySwitchesUndoOffWithoutFreeingHeldPrims)
     {
         // A hold from outside the project (an editing command keeping the prim)
         // must not be left on a freed prim by the restore.
+        TRecordingReporter reporter;
         TScPrimHold outside = TScPrimHold::Take(FPrims, prim);
         FUndo.Undo();
+        EXPECT_EQ(reporter.Messages,
+            std::vector<std::string>{"Undo and redo are switched off: a step of the project "
+                                     "could not be copied.\nThe sculpt prim \"p.tga\" is "
+                                     "still in use."});
         EXPECT_FALSE(FUndo.UndoEnabled());
         EXPECT_FALSE(FUndo.CanUndo());
         EXPECT_FALSE(FUndo.CanRedo());
@@ -293,6 +435,80 @@ TEST_F(ScUndo, AFailedCopySwitchesUndoOffWithoutFreeingHeldPrims)
     EXPECT_EQ(FUndo.UndoPos(), (pos + 1) % 32);
     EXPECT_FALSE(FUndo.SlotValid(FUndo.UndoPos()));
     EXPECT_FALSE(FUndo.CanUndo());
+}
+
+TEST_F(ScUndo, RunningOutOfMemoryKeepsTheLiveProjectAndSwitchesUndoOff)
+{
+    struct TCase {
+        const char* Name;
+        bool NewShapes; // the undone step adds an object on a prim of another size
+        bool Record;    // the failure comes in recording instead of in an undo
+    };
+    const TCase cases[] = {
+        {"undo of a move", false, false},
+        {"undo of an added object", true, false},
+        {"recording", true, true},
+    };
+    for (const TCase& test : cases) {
+        // Each allocation fails in turn, until the undo or record gets through.
+        int failures = 0;
+        for (long failAt = 0;; ++failAt) {
+            SCOPED_TRACE(std::string(test.Name) + ", failing allocation " +
+                std::to_string(failAt));
+            ASSERT_LT(failAt, 100000);
+            TRecordingReporter reporter;
+            TScPrims prims;
+            TScObjects project(prims, true);
+            TScUndo undo(project);
+            TScPrim& shared = LoadedPrim(prims, "s.tga", stPlane, TestGrid(5, 5));
+            project.AddObject("a", "", &shared, stPlane);
+            project.AddObject("b", "", &shared, stPlane);
+            undo.RecordUndo();
+            if (test.NewShapes) {
+                TScPrim& other = LoadedPrim(prims, "o.tga", stTorus, TestGrid(3, 4));
+                project.AddObject("c", "", &other, stTorus);
+            }
+            project[0].Position = {1, 2, 3};
+            shared.Grid[1][1] = {0.5, 0.5, 0.5};
+            undo.RecordUndo();
+            const TLiveState before = LiveState(project);
+
+            bool escaped = false;
+            {
+                TFailingAllocation failing(failAt);
+                try {
+                    if (test.Record)
+                        undo.RecordUndo();
+                    else
+                        undo.Undo();
+                } catch (const std::bad_alloc&) {
+                    escaped = true; // allowed only after the copy: redrawing the textures
+                }
+            }
+            if (undo.UndoEnabled()) {
+                EXPECT_TRUE(reporter.Messages.empty());
+                if (!test.Record) {
+                    ASSERT_EQ(project.Count(), 2);
+                    EXPECT_EQ(project[0].Position, (TDbl3D{0, 0, 0}));
+                    EXPECT_EQ(project[0].Prim().Grid, TestGrid(5, 5));
+                    EXPECT_EQ(prims.Count(), 1);
+                }
+                break;
+            }
+            ++failures;
+            EXPECT_FALSE(escaped);
+            EXPECT_TRUE(LiveState(project) == before);
+            EXPECT_EQ(reporter.Messages,
+                std::vector<std::string>{"Undo and redo are switched off: a step of the "
+                                         "project could not be copied.\nstd::bad_alloc"});
+            EXPECT_FALSE(undo.CanUndo());
+            EXPECT_FALSE(undo.CanRedo());
+            if (test.Record) {
+                EXPECT_FALSE(undo.SlotValid(undo.UndoPos()));
+            }
+        }
+        EXPECT_GT(failures, 10) << test.Name;
+    }
 }
 
 TEST_F(ScUndo, StepsOfDifferentShapes)
