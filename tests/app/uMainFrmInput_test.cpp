@@ -163,7 +163,9 @@ TEST_F(MainFrmTest, WindowSizesAndPanes)
     EXPECT_GE(frm.width(), 1024);
     EXPECT_GE(frm.height(), 710);
     EXPECT_EQ(frm.PreviewPane()->width(), Settings.PreViewWidth);
-    EXPECT_EQ(frm.SidePanel()->width(), Settings.ToolWidth);
+    // The side panel is never narrower than its controls need.
+    EXPECT_EQ(frm.SidePanel()->width(),
+        std::max(Settings.ToolWidth, frm.SidePanel()->minimumSizeHint().width()));
     EXPECT_EQ(frm.Tabs()->tabText(0), "TSUCHI");
     EXPECT_EQ(frm.Tabs()->tabText(1), "Bitmap");
 }
