@@ -27,15 +27,28 @@ void main()
 }
 )";
 
+// Only fragments with an alpha in [uAlphaFrom, uAlphaTo) are drawn: each pass of
+// a mesh takes its own range (see DrawMesh).
 const char* const kMeshFragmentShader = R"(#version 120
 uniform sampler2D uTexture;
 uniform vec4 uDiffuse;
+uniform float uAlphaFrom;
+uniform float uAlphaTo;
 varying vec2 vTexCoord;
 void main()
 {
-    gl_FragColor = texture2D(uTexture, vTexCoord) * uDiffuse;
+    vec4 colour = texture2D(uTexture, vTexCoord) * uDiffuse;
+    if (colour.a < uAlphaFrom || colour.a >= uAlphaTo)
+        discard;
+    gl_FragColor = colour;
 }
 )";
+
+// Half a step of 8-bit alpha above 0 and below 255: what lies below the first is
+// clear, what lies above the second opaque.
+constexpr float kClearBelow = 0.5f / 255.0f;
+constexpr float kOpaqueAbove = 254.5f / 255.0f;
+constexpr float kAboveAnyAlpha = 2.0f;
 
 const char* const kCubeVertexShader = R"(#version 120
 attribute vec3 aPosition;
@@ -245,6 +258,26 @@ inline std::uint32_t Mean4(std::uint32_t a, std::uint32_t b, std::uint32_t c, st
     return (((even + kRound) >> 2) & kLanes) | ((((odd + kRound) >> 2) & kLanes) << 8);
 }
 
+// Whether some pixel of an ARGB32 picture is not fully opaque.
+bool HasTranslucentPixel(const QImage& picture)
+{
+    const std::size_t count =
+        static_cast<std::size_t>(picture.width()) * static_cast<std::size_t>(picture.height());
+    const std::uint32_t* p = reinterpret_cast<const std::uint32_t*>(picture.constBits());
+    // ANDed in blocks so that the loop stays branch-free; most pictures are opaque
+    // and are read to the end anyway.
+    constexpr std::size_t kBlock = 4096;
+    for (std::size_t i = 0; i < count; i += kBlock) {
+        const std::size_t end = std::min(count, i + kBlock);
+        std::uint32_t all = 0xFFFFFFFFu;
+        for (std::size_t j = i; j < end; ++j)
+            all &= p[j];
+        if ((all >> 24) != 0xFFu)
+            return true;
+    }
+    return false;
+}
+
 // One level of the reduced pictures: each pixel the mean of a 2 x 2 block of the
 // level above. 2x + 1 stays inside even for odd sizes (whose last row or column
 // is left out); only a size of 1 takes its one pixel twice.
@@ -283,6 +316,8 @@ void TPreviewRenderer::SendLevel(int level, int width, int height, const void* p
 
 void TPreviewRenderer::UploadTexture(TSlot& slot, const QImage& picture)
 {
+    // Read before the upload, which then finds the pixels in the cache.
+    slot.Translucent = HasTranslucentPixel(picture);
     // Objects often fill only a few dozen pixels while their pictures are 1024
     // wide; without the reduced levels the 2-pixel grid lines would flicker away.
     // They are made here rather than by glGenerateMipmap, which on the software
@@ -414,11 +449,19 @@ void TPreviewRenderer::DrawCube(const QMatrix4x4& view, const QMatrix4x4& projec
     FCubeProgram->release();
 }
 
-void TPreviewRenderer::DrawMesh(
-    const TSlot& slot, const TPreviewMesh& mesh, const QMatrix4x4& viewProjection)
+void TPreviewRenderer::DrawMesh(const TSlot& slot, const TPreviewMesh& mesh,
+    const QMatrix4x4& viewProjection, bool seeThrough)
 {
     if (slot.IndexCount == 0 || !slot.HasPicture)
         return;
+    // The opaque pass draws the fully opaque fragments and writes depth; the
+    // see-through pass draws the rest of them, or all of a ghost, which has no
+    // opaque pass. Clear fragments would change nothing but the depth; neither
+    // pass draws them.
+    const bool ghost = mesh.DiffuseAlpha < 1.0f;
+    FMeshProgram->setUniformValue("uAlphaFrom", seeThrough ? kClearBelow : kOpaqueAbove);
+    FMeshProgram->setUniformValue(
+        "uAlphaTo", seeThrough && !ghost ? kOpaqueAbove : kAboveAnyAlpha);
     FMeshProgram->setUniformValue(
         "uMvp", viewProjection * TPreviewScene::RootMatrix() * mesh.Matrix());
     FMeshProgram->setUniformValue("uDiffuse", QVector4D(1.0f, 1.0f, 1.0f, mesh.DiffuseAlpha));
@@ -466,34 +509,38 @@ void TPreviewRenderer::Render(
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glActiveTexture(GL_TEXTURE0);
 
-    // Opaque objects first and into the depth buffer; everything see-through after
-    // them without writing depth, from back to front: the room's far walls, the
-    // ghosts of hidden objects, then the near walls.
+    // What is opaque first and into the depth buffer; everything see-through after
+    // it without writing depth, from back to front: the room's far walls, the
+    // see-through objects, then the near walls. An object whose picture has clear or
+    // translucent parts takes part in both: its opaque parts hide what lies behind
+    // them whatever the order of the objects, and the rest is blended in its turn.
     FMeshProgram->bind();
     FMeshProgram->setUniformValue("uTexture", 0);
-    std::vector<int> ghosts;
+    std::vector<int> seeThrough;
     for (int k = 0; k < scene.FormCount(); ++k) {
         const TPreviewMesh& mesh = scene.Form(k);
-        if (!mesh.Visible)
+        const TSlot& slot = FSlots[static_cast<std::size_t>(k)];
+        // A diffuse alpha of 0 would leave every pixel as it is.
+        if (!mesh.Visible || mesh.DiffuseAlpha <= 0.0f)
             continue;
         if (mesh.DiffuseAlpha >= 1.0f)
-            DrawMesh(FSlots[static_cast<std::size_t>(k)], mesh, viewProjection);
-        else if (mesh.DiffuseAlpha > 0.0f) // alpha 0 would leave every pixel as it is
-            ghosts.push_back(k);
+            DrawMesh(slot, mesh, viewProjection, false);
+        if (mesh.DiffuseAlpha < 1.0f || slot.Translucent)
+            seeThrough.push_back(k);
     }
     FMeshProgram->release();
 
-    // Ghosts are ordered against the room's walls by where their centres are:
-    // behind the room, inside it, or between it and the eye.
+    // See-through objects are ordered against the room's walls by where their
+    // centres are: behind the room, inside it, or between it and the eye.
     const QVector3D eye = scene.GLCamera1.Position;
     const QMatrix4x4 root = TPreviewScene::RootMatrix();
     const float half = static_cast<float>(kPreviewCubeEdge / 2.0);
     const float roomDistance = (root.map(QVector3D()) - eye).length();
     const auto distance = [&](int k) { return (root.map(scene.Form(k).Position) - eye).length(); };
-    std::stable_sort(ghosts.begin(), ghosts.end(),
+    std::stable_sort(seeThrough.begin(), seeThrough.end(),
         [&](int a, int b) { return distance(a) > distance(b); });
     std::vector<int> behind, inside, before;
-    for (const int k : ghosts) {
+    for (const int k : seeThrough) {
         const QVector3D c = scene.Form(k).Position;
         if (std::abs(c.x()) <= half && std::abs(c.y()) <= half && std::abs(c.z()) <= half)
             inside.push_back(k);
@@ -502,20 +549,20 @@ void TPreviewRenderer::Render(
         else
             behind.push_back(k);
     }
-    const auto drawGhosts = [&](const std::vector<int>& list) {
+    const auto drawSeeThrough = [&](const std::vector<int>& list) {
         if (list.empty())
             return;
         FMeshProgram->bind();
         for (const int k : list)
-            DrawMesh(FSlots[static_cast<std::size_t>(k)], scene.Form(k), viewProjection);
+            DrawMesh(FSlots[static_cast<std::size_t>(k)], scene.Form(k), viewProjection, true);
         FMeshProgram->release();
     };
     glDepthMask(GL_FALSE);
-    drawGhosts(behind);
+    drawSeeThrough(behind);
     DrawCube(view, projection, GL_BACK);
-    drawGhosts(inside);
+    drawSeeThrough(inside);
     DrawCube(view, projection, GL_FRONT);
-    drawGhosts(before);
+    drawSeeThrough(before);
 
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

@@ -48,13 +48,16 @@ private:
         qint64 Picture = 0; // cacheKey of the uploaded picture
         int TextureWidth = 0;
         int TextureHeight = 0;
+        bool Translucent = false; // some pixel of the picture is not fully opaque
     };
 
     void UploadTexture(TSlot& slot, const QImage& picture);
     void SendLevel(int level, int width, int height, const void* pixels, bool allocate);
     void DrawAxes(const QMatrix4x4& mvp);
     void DrawCube(const QMatrix4x4& view, const QMatrix4x4& projection, GLenum cullFace);
-    void DrawMesh(const TSlot& slot, const TPreviewMesh& mesh, const QMatrix4x4& viewProjection);
+    // The mesh's opaque fragments, or with seeThrough its translucent ones.
+    void DrawMesh(const TSlot& slot, const TPreviewMesh& mesh, const QMatrix4x4& viewProjection,
+        bool seeThrough);
 
     bool FInitialized = false;
     std::unique_ptr<QOpenGLShaderProgram> FMeshProgram;

@@ -218,6 +218,77 @@ TEST_F(PreviewWidget, NearerObjectsHideFartherOnesWhateverTheirOrder)
     EXPECT_EQ(PixelAt(frame, Screen({2.5f, -7, 0})), qRgb(40, 40, 250));
 }
 
+// Source-over of picture pixel c on what lay behind it.
+QRgb Over(QRgb c, QRgb behind)
+{
+    const int a = qAlpha(c);
+    const auto mix = [a](int top, int bottom) {
+        return (top * a + bottom * (255 - a) + 127) / 255;
+    };
+    return qRgb(mix(qRed(c), qRed(behind)), mix(qGreen(c), qGreen(behind)),
+        mix(qBlue(c), qBlue(behind)));
+}
+
+TEST_F(PreviewWidget, ClearPartsOfAPictureShowWhatLiesBehindWhateverTheOrder)
+{
+    // The front sheet's picture is opaque blue on the left and green of some alpha
+    // on the right. Behind its middle stands a small red sheet, behind its right
+    // edge only the room's far wall (the points lie above the root's X axis). With
+    // ORIVEN_PREVIEW_SHOT set, the frame of the clear case is saved beside the
+    // other shots.
+    const QVector3D left(-0.4f, -9, 0.5f), middle(0.4f, -9, 0.5f), wall(1.6f, -9, 0.5f);
+    for (const int alpha : {0, 128})
+        for (const bool selected : {true, false})
+            for (const bool frontFirst : {true, false}) {
+                SCOPED_TRACE("alpha " + std::to_string(alpha) + (selected ? ", selected" : "") +
+                    (frontFirst ? ", front sheet first" : ", red sheet first"));
+                FProject.ClearObjects();
+                QImage picture(64, 64, QImage::Format_ARGB32);
+                picture.fill(qRgba(0, 255, 0, alpha));
+                for (int y = 0; y < 64; ++y)
+                    for (int x = 0; x < 32; ++x)
+                        picture.setPixel(x, y, qRgba(0, 0, 255, 255));
+                const auto addFront = [&] {
+                    AddSheet("front", 0, 0, picture, 6).Position = {0, -9, 0};
+                };
+                const auto addBack = [&] {
+                    AddSheet("back", 0, 0, SolidImage(16, 16, qRgb(230, 30, 30)), 2).Position = {
+                        0, -7, 0};
+                };
+                if (frontFirst) {
+                    addFront();
+                    addBack();
+                } else {
+                    addBack();
+                    addFront();
+                }
+                const int front = frontFirst ? 0 : 1;
+                FProject.SelectAllObjects(selected);
+                FProject[front].Visible = false;
+                Settings.VisibleObjectAlpha = 0.0;
+                FWidget.RebuildPreview(FProject);
+                const QImage behind = Frame();
+                ASSERT_NE(PixelAt(behind, Screen(wall)), kBackground);
+
+                FProject[front].Visible = true;
+                Update(kPreviewSelection);
+                const QImage frame = Frame();
+                const QImage& composed = FWidget.Scene().Form(front).Texture;
+                const QRgb solid = composed.pixel(10, 32), clear = composed.pixel(54, 32);
+                ASSERT_EQ(qAlpha(solid), 255);
+                EXPECT_EQ(PixelAt(frame, Screen(left)), solid);
+                for (const QVector3D& p : {middle, wall}) {
+                    const QRgb expected = Over(clear, PixelAt(behind, Screen(p)));
+                    const QRgb pixel = PixelAt(frame, Screen(p));
+                    EXPECT_TRUE(NearColour(pixel, expected, 2))
+                        << Hex(pixel) << " " << Hex(expected);
+                }
+                const char* shot = std::getenv("ORIVEN_PREVIEW_SHOT");
+                if (shot && alpha == 0 && selected && frontFirst)
+                    frame.save(QString::fromLocal8Bit(shot).replace(".png", "-clear.png"), "PNG");
+            }
+}
+
 TEST_F(PreviewWidget, HiddenObjectTakesTheVisibleObjectAlpha)
 {
     FWidget.RebuildPreview(FProject);
