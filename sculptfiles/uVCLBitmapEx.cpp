@@ -412,12 +412,13 @@ bool RunPngDecode(TPngReadState& s)
     png_textp texts = nullptr;
     const int count = png_get_text(s.Png, s.Info, &texts, nullptr);
     for (int i = 0; i < count; ++i) {
-        if (std::strcmp(texts[i].key, "Author") != 0 || !texts[i].text)
+        // The author is a tEXt chunk's (Latin-1) text: zTXt and iTXt entries of the
+        // same keyword are other chunks and do not count, or a later one would
+        // change the channel layout a sculpt map is read with.
+        if (texts[i].compression != PNG_TEXT_COMPRESSION_NONE ||
+            std::strcmp(texts[i].key, "Author") != 0 || !texts[i].text)
             continue;
-        // tEXt and zTXt hold Latin-1, iTXt holds UTF-8.
-        const bool utf8 = texts[i].compression >= PNG_ITXT_COMPRESSION_NONE;
-        s.Author = (utf8 ? QString::fromUtf8(texts[i].text) : QString::fromLatin1(texts[i].text))
-                       .toStdString();
+        s.Author = QString::fromLatin1(texts[i].text).toStdString();
     }
     png_destroy_read_struct(&s.Png, &s.Info, nullptr);
     return true;

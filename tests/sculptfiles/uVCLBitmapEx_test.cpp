@@ -464,9 +464,9 @@ TEST_F(PictureFiles, WrittenPngHasNoColourCorrectionChunks)
     }
 }
 
-TEST_F(PictureFiles, PngAuthorIsTheLastAuthorChunk)
+TEST_F(PictureFiles, PngAuthorIsTheLastAuthorTextChunk)
 {
-    const std::string thirdUtf8 = "th\xC3\xAFrd";
+    const std::string utf8 = "th\xC3\xAFrd";
     struct TCase {
         const char* Name;
         std::vector<TPngText> Before;
@@ -484,12 +484,21 @@ TEST_F(PictureFiles, PngAuthorIsTheLastAuthorChunk)
          {{PNG_TEXT_COMPRESSION_NONE, "Author", "first"},
           {PNG_TEXT_COMPRESSION_zTXt, "Author", "zipped"}},
          {},
-         "zipped"},
+         "first"},
+        {"tEXt then iTXt",
+         {{PNG_TEXT_COMPRESSION_NONE, "Author", "first"},
+          {PNG_ITXT_COMPRESSION_NONE, "Author", utf8}},
+         {{PNG_ITXT_COMPRESSION_zTXt, "Author", "zipped international"}},
+         "first"},
+        {"iTXt and zTXt only",
+         {{PNG_ITXT_COMPRESSION_NONE, "Author", utf8}},
+         {{PNG_TEXT_COMPRESSION_zTXt, "Author", "zipped"}},
+         ""},
         {"behind the image data wins",
          {{PNG_TEXT_COMPRESSION_NONE, "Author", "first"}},
          {{PNG_TEXT_COMPRESSION_NONE, "Comment", "c"},
-          {PNG_ITXT_COMPRESSION_NONE, "Author", thirdUtf8}},
-         thirdUtf8},
+          {PNG_TEXT_COMPRESSION_NONE, "Author", "third"}},
+         "third"},
         {"Latin-1 tEXt", {{PNG_TEXT_COMPRESSION_NONE, "Author", "Zo\xEB"}}, {}, "Zo\xC3\xAB"},
         {"other keywords only",
          {{PNG_TEXT_COMPRESSION_NONE, "author", "lower case"},
