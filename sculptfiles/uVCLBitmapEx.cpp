@@ -20,6 +20,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -592,7 +593,12 @@ TDecoded DecodeBmp(std::string_view bytes)
     reader.setDecideFormatFromContent(false);
     if (!reader.canRead())
         throw TScError("it is not a Windows bitmap.");
-    const QSize size = reader.size();
+    QSize size = reader.size();
+    // A negative height field marks rows stored top-down. Qt reads both row orders
+    // but reports the field as it stands; INT_MIN has no positive counterpart and
+    // stays refused.
+    if (size.width() >= 0 && size.height() < 0 && size.height() != INT_MIN)
+        size.setHeight(-size.height());
     if (!size.isValid())
         throw TScError("it is not a Windows bitmap or it is damaged.");
     if (!SizeAllowed(static_cast<std::uint64_t>(size.width()),

@@ -1,5 +1,7 @@
 #include "sculptfiles/uScFileIO.h"
 
+#include "BmpTestUtil.h"
+
 #include "core/uFileUtil.h"
 #include "core/uScReport.h"
 #include "core/uSettings.h"
@@ -221,6 +223,29 @@ TEST_F(SculptFileTest, SampledPixelsOf64x64)
         PositionOf(grid[tc.Row][tc.Column], x, y);
         EXPECT_EQ(x, tc.X);
         EXPECT_EQ(y, tc.Y);
+    }
+}
+
+TEST_F(SculptFileTest, TopDownBmpGivesTheSameGrid)
+{
+    // Qt writes bitmaps bottom-up; the same picture stored top-down reads alike.
+    const struct {
+        int Width, Height;
+        std::size_t Rows;
+    } cases[] = {{64, 64, 33}, {32, 128, 65}, {512, 8, 5}};
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(std::to_string(tc.Width) + "x" + std::to_string(tc.Height));
+        const std::string bottomUp = Folder + "up.bmp", topDown = Folder + "down.bmp";
+        WriteImage(PositionImage(tc.Width, tc.Height), bottomUp);
+        WriteFileAtomically(topDown, TopDownBmp(ReadWholeFile(bottomUp)));
+        TStitchType upType = stAutoDetect, downType = stAutoDetect;
+        TADbl3D up, down;
+        ASSERT_TRUE(LoadSculptImage(bottomUp, upType, up).Read);
+        const TScReadResult result = LoadSculptImage(topDown, downType, down);
+        EXPECT_TRUE(result.Read) << result.Reason;
+        EXPECT_EQ(up.size(), tc.Rows);
+        EXPECT_EQ(down, up);
+        EXPECT_EQ(downType, upType);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "sculptfiles/uVCLBitmapEx.h"
 
+#include "BmpTestUtil.h"
+
 #include "core/uFileUtil.h"
 #include "core/uScError.h"
 
@@ -9,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csetjmp>
 #include <cstdint>
 #include <string>
@@ -650,6 +653,65 @@ TEST_F(PictureFiles, BmpRoundTripWithAndWithoutAlpha)
             for (int x = 0; x < 3; ++x)
                 EXPECT_EQ(back.Image.pixel(x, y),
                           alpha ? pixels[y][x] : pixels[y][x] | 0xFF000000u);
+    }
+}
+
+TEST_F(PictureFiles, BmpRowsStoredTopDownReadLikeBottomUp)
+{
+    // Three columns leave rows of 24-bit pixels padded.
+    const TPixels pixels = {
+        {qRgba(1, 2, 3, 0), qRgba(250, 128, 7, 77), qRgba(9, 8, 7, 255)},
+        {qRgba(0, 0, 0, 255), qRgba(255, 255, 255, 1), qRgba(4, 5, 6, 200)},
+        {qRgba(90, 80, 70, 255), qRgba(11, 22, 33, 44), qRgba(200, 100, 50, 150)}};
+    for (const bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha ? "32 bits" : "24 bits");
+        TPixels expected = pixels;
+        for (auto& row : expected)
+            for (QRgb& p : row)
+                p = alpha ? p : p | 0xFF000000u;
+        std::string bottomUp;
+        ASSERT_TRUE(MakePicture(pixels, alpha).SaveToBytes("b.bmp", bottomUp));
+        for (const bool topDown : {false, true}) {
+            SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+            TVCLBitmapEx pic;
+            pic.LoadFromBytes("b.bmp", topDown ? TopDownBmp(bottomUp) : bottomUp);
+            EXPECT_EQ(PixelsOf(pic), expected);
+            EXPECT_EQ(pic.AlphaDefined, alpha);
+        }
+    }
+}
+
+TEST_F(PictureFiles, DamagedTopDownBmpIsRefused)
+{
+    std::string bottomUp;
+    ASSERT_TRUE(Gradient(3, 3).SaveToBytes("b.bmp", bottomUp));
+    const std::string topDown = TopDownBmp(bottomUp);
+    const auto withHeight = [&topDown](std::int32_t height) {
+        std::string bytes = topDown;
+        SetBmpField(bytes, 22, static_cast<std::uint32_t>(height));
+        return bytes;
+    };
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        const char* Reason;
+    } cases[] = {
+        {"a row short", topDown.substr(0, topDown.size() - 12), "truncated"},
+        {"a byte short", topDown.substr(0, topDown.size() - 1), "truncated"},
+        {"taller than its data", withHeight(-4), "truncated"},
+        {"taller than any picture", withHeight(-30001), "3 x 30001"},
+        {"the height that has no positive", withHeight(INT_MIN), "damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TVCLBitmapEx pic = Sentinel();
+        try {
+            pic.LoadFromBytes("d.bmp", c.Bytes);
+            ADD_FAILURE() << "read";
+        } catch (const TScError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.Reason), std::string::npos) << e.what();
+        }
+        ExpectSamePicture(pic, Sentinel());
     }
 }
 
