@@ -1,6 +1,7 @@
 #include "app/cli/uCliCommands.h"
 
 #include "app/cli/uCliArgs.h"
+#include "app/cli/uCliCheck.h"
 #include "app/cli/uCliFiles.h"
 #include "app/cli/uCliTransform.h"
 #include "core/uFileUtil.h"
@@ -646,6 +647,7 @@ const std::vector<TCommand>& Commands()
          {{"--side", true}, {"--size", true}, {"--zoom", true}, {"--point-edit", true},
           {"--overwrite", false}},
          RunRender},
+        {"check", kCheckSummary, kCheckHelp, CheckOptions(), [](const TCliArgs& a, TCliContext&) { return RunCheck(a); }},
     };
     return commands;
 }
