@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // Every step below is done in single precision on purpose: the viewer computes its
 // point counts and pixel positions in floats, and the double results differ (a
@@ -62,6 +63,69 @@ int GridWidth(const TADbl3D& grid)
     for (const auto& row : grid)
         width = std::min(width, row.size());
     return static_cast<int>(width);
+}
+
+TDbl3D Sub(const TDbl3D& a, const TDbl3D& b)
+{
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+
+double Dot(const TDbl3D& a, const TDbl3D& b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+double PointSegmentDistance(const TDbl3D& p, const TDbl3D& a, const TDbl3D& b)
+{
+    const TDbl3D ab = Sub(b, a);
+    const double length2 = Dot(ab, ab);
+    const double t = length2 > 0.0 ? std::clamp(Dot(Sub(p, a), ab) / length2, 0.0, 1.0) : 0.0;
+    const TDbl3D d = Sub(p, TDbl3D{a[0] + ab[0] * t, a[1] + ab[1] * t, a[2] + ab[2] * t});
+    return std::sqrt(Dot(d, d));
+}
+
+// Distance from p to the triangle abc, by the region of the closest point: a
+// vertex, an edge or the face. A sphere's pole quads give triangles with two
+// corners in one place, measured as their edges (the regions would divide by 0).
+double PointTriangleDistance(const TDbl3D& p, const TDbl3D& a, const TDbl3D& b, const TDbl3D& c)
+{
+    const TDbl3D ab = Sub(b, a);
+    const TDbl3D ac = Sub(c, a);
+    const TDbl3D n{ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2], ab[0] * ac[1] - ab[1] * ac[0]};
+    if (Dot(n, n) <= 1e-24 * Dot(ab, ab) * Dot(ac, ac) || Dot(n, n) == 0.0)
+        return std::min({PointSegmentDistance(p, a, b), PointSegmentDistance(p, b, c), PointSegmentDistance(p, c, a)});
+    const TDbl3D ap = Sub(p, a);
+    const auto dist = [&p](const TDbl3D& q) { return std::sqrt(Dot(Sub(p, q), Sub(p, q))); };
+    const auto along = [](const TDbl3D& from, const TDbl3D& dir, double t) {
+        return TDbl3D{from[0] + dir[0] * t, from[1] + dir[1] * t, from[2] + dir[2] * t};
+    };
+    const double d1 = Dot(ab, ap);
+    const double d2 = Dot(ac, ap);
+    if (d1 <= 0 && d2 <= 0)
+        return dist(a);
+    const TDbl3D bp = Sub(p, b);
+    const double d3 = Dot(ab, bp);
+    const double d4 = Dot(ac, bp);
+    if (d3 >= 0 && d4 <= d3)
+        return dist(b);
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0)
+        return dist(along(a, ab, d1 / (d1 - d3)));
+    const TDbl3D cp = Sub(p, c);
+    const double d5 = Dot(ab, cp);
+    const double d6 = Dot(ac, cp);
+    if (d6 >= 0 && d5 <= d6)
+        return dist(c);
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0)
+        return dist(along(a, ac, d2 / (d2 - d6)));
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
+        return dist(along(b, Sub(c, b), (d4 - d3) / ((d4 - d3) + (d5 - d6))));
+    const double sum = va + vb + vc;
+    const double v = vb / sum;
+    const double w = vc / sum;
+    return dist(TDbl3D{a[0] + ab[0] * v + ac[0] * w, a[1] + ab[1] * v + ac[1] * w, a[2] + ab[2] * v + ac[2] * w});
 }
 
 double Quantised(double v)
@@ -206,27 +270,28 @@ double LargestLodDistance(const TADbl3D& full, const TADbl3D& coarse)
     const int coarseColumns = GridWidth(coarse);
     if (rows < 2 || columns < 2 || coarseRows < 2 || coarseColumns < 2)
         return 0.0;
+    // The nearest surface point lies near the same surface position, so only the
+    // quads around it are searched: one ring of quads beyond the one that holds
+    // the position, which also covers the offset of the coarse level's truncated
+    // pixel positions (under one coarse quad).
+    const auto at = [&coarse](int r, int c) -> const TDbl3D& {
+        return coarse[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+    };
     double largest = 0.0;
     for (int a = 0; a < rows; ++a) {
-        const double u = static_cast<double>(a) / (rows - 1) * (coarseRows - 1);
-        const int r0 = std::min(static_cast<int>(u), coarseRows - 2);
-        const double fu = u - r0;
-        const auto& lo = coarse[static_cast<std::size_t>(r0)];
-        const auto& hi = coarse[static_cast<std::size_t>(r0 + 1)];
+        const int r0 = std::min(static_cast<int>(static_cast<double>(a) / (rows - 1) * (coarseRows - 1)), coarseRows - 2);
         for (int b = 0; b < columns; ++b) {
-            const double v = static_cast<double>(b) / (columns - 1) * (coarseColumns - 1);
-            const int c0 = std::min(static_cast<int>(v), coarseColumns - 2);
-            const double fv = v - c0;
-            const auto c = static_cast<std::size_t>(c0);
-            double sum = 0.0;
-            for (int k = 0; k < 3; ++k) {
-                const double bottom = lo[c][k] + (lo[c + 1][k] - lo[c][k]) * fv;
-                const double top = hi[c][k] + (hi[c + 1][k] - hi[c][k]) * fv;
-                const double d = full[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)][k] -
-                                 (bottom + (top - bottom) * fu);
-                sum += d * d;
+            const int c0 =
+                std::min(static_cast<int>(static_cast<double>(b) / (columns - 1) * (coarseColumns - 1)), coarseColumns - 2);
+            const TDbl3D& p = full[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)];
+            double nearest = std::numeric_limits<double>::infinity();
+            for (int r = std::max(r0 - 1, 0); r <= std::min(r0 + 1, coarseRows - 2); ++r) {
+                for (int c = std::max(c0 - 1, 0); c <= std::min(c0 + 1, coarseColumns - 2); ++c) {
+                    nearest = std::min(nearest, PointTriangleDistance(p, at(r, c), at(r, c + 1), at(r + 1, c + 1)));
+                    nearest = std::min(nearest, PointTriangleDistance(p, at(r, c), at(r + 1, c + 1), at(r + 1, c)));
+                }
             }
-            largest = std::max(largest, std::sqrt(sum));
+            largest = std::max(largest, nearest);
         }
     }
     return largest;

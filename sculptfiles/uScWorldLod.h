@@ -64,7 +64,8 @@ TWorldSampling WorldSamplingOfSculptGrid(const TADbl3D& grid, int pixelsPerFace,
 
 inline constexpr double kWorldUnitsPerCoord = 128.0 / 255.0;
 
-// The largest distance between a point of the full grid and the point at the same
-// surface position (row and column fractions) of the coarser grid, interpolated
-// bilinearly inside its quad. Both grids hold at least two rows and columns.
+// The largest distance from a point of the full grid to the coarser grid's surface
+// (each quad split along its diagonal from (r, c) to (r + 1, c + 1)), searched
+// near the point's surface position (its row and column fractions). 0 unless both
+// grids hold at least two rows and columns.
 double LargestLodDistance(const TADbl3D& full, const TADbl3D& coarse);

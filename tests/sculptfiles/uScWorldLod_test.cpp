@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -146,20 +147,41 @@ TEST(WorldLodTest, SphereAtLowestIsSevenBySevenWithClosedPoles)
     EXPECT_LT(world[0][0][2], world[6][0][2]);
 }
 
-TEST(WorldLodTest, LargestLodDistance)
+TEST(WorldLodTest, LargestLodDistanceIsToTheCoarseSurface)
 {
-    // A flat plane is reproduced exactly by any coarser grid; a bump in the middle
-    // is lost by a 2 x 2 grid by its full height.
     TADbl3D flat(5, std::vector<TDbl3D>(5));
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 5; ++c)
             flat[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = {c / 4.0, r / 4.0, 0.0};
     const TADbl3D corners = {{flat[0][0], flat[0][4]}, {flat[4][0], flat[4][4]}};
-    EXPECT_NEAR(LargestLodDistance(flat, corners), 0.0, 1e-12);
     TADbl3D bump = flat;
     bump[2][2][2] = 0.5;
-    EXPECT_DOUBLE_EQ(LargestLodDistance(bump, corners), 0.5);
-    EXPECT_DOUBLE_EQ(LargestLodDistance(bump, bump), 0.0);
+    TADbl3D lifted = flat;
+    lifted[0][0][2] = 0.3;
+    // Points that slide along the surface move it nowhere.
+    TADbl3D slid = {{flat[0][0], flat[0][2], flat[0][4]},
+                    {{0.0, 0.4, 0.0}, {0.5, 0.4, 0.0}, {1.0, 0.4, 0.0}},
+                    {flat[4][0], flat[4][2], flat[4][4]}};
+    // The first row collapsed into one point, as at a sphere's pole.
+    const TADbl3D pole = {{{0.5, 0.0, 0.0}, {0.5, 0.0, 0.0}}, {flat[4][0], flat[4][4]}};
+    struct TCase {
+        const char* Name;
+        const TADbl3D& Full;
+        const TADbl3D& Coarse;
+        double Distance;
+    };
+    const TCase cases[] = {
+        {"flat", flat, corners, 0.0},
+        {"bump", bump, corners, 0.5},
+        {"same", bump, bump, 0.0},
+        {"corner", lifted, corners, 0.3},
+        {"slid", flat, slid, 0.0},
+        {"pole", flat, pole, 1.0 / std::sqrt(5.0)},
+    };
+    for (const TCase& tc : cases) {
+        SCOPED_TRACE(tc.Name);
+        EXPECT_NEAR(LargestLodDistance(tc.Full, tc.Coarse), tc.Distance, 1e-12);
+    }
 }
 
 } // namespace
