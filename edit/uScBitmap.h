@@ -9,11 +9,13 @@
 #include "core/uDbl3D.h"
 #include "edit/uScBitmapClip.h"
 
+#include <QFont>
 #include <QImage>
 #include <QPoint>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 class TScObject;
 class TScObjects;
@@ -22,7 +24,7 @@ class TScObjects;
 inline constexpr int kBitmapCellSize = 15;
 // What the tab shows without a single active object.
 inline constexpr char kBitmapNoObjectText[] = "Please Select Single Object.";
-// Pixel height of the header labels and the message.
+// Line height in pixels of the header labels and the message.
 inline constexpr int kBitmapFontPixels = 11;
 inline constexpr QRgb kBitmapSilver = 0xFFC0C0C0u;
 inline constexpr QRgb kBitmapLockedColour = 0xFF00FFFFu; // aqua
@@ -102,4 +104,5 @@ private:
     void DrawMessage();
 
     QImage FImage;
+    std::optional<QFont> FFont; // chosen at the first redraw (needs the font system)
 };

@@ -25,10 +25,16 @@ std::size_t Idx(int i)
 
 QFont BitmapFont()
 {
-    // Tahoma is the face the sculpt-map labels use; where it is missing Qt falls
-    // back to the default sans face.
+    // The height is that of the whole text line, as the sculpt-map labels have
+    // always been measured, not the letters' size: the largest face whose line
+    // fits kBitmapFontPixels, so that two digits fit a 15-pixel square. Tahoma is
+    // the labels' face; where it is missing Qt falls back to the default sans face.
     QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(kBitmapFontPixels);
+    for (int pixels = kBitmapFontPixels; pixels > 1; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).height() <= kBitmapFontPixels)
+            break;
+    }
     return font;
 }
 
@@ -106,7 +112,9 @@ void TBitmapView::DrawBitmapView(const TScObjects& project, int width, int heigh
 void TBitmapView::DrawMessage()
 {
     QPainter painter(&FImage);
-    const QFont font = BitmapFont();
+    if (!FFont)
+        FFont = BitmapFont();
+    const QFont& font = *FFont;
     painter.setFont(font);
     painter.setPen(Qt::black);
     const QFontMetrics metrics(font);
@@ -137,7 +145,9 @@ void TBitmapView::DrawHeaders(const TScObject& obj)
     }
 
     QPainter painter(&FImage);
-    const QFont font = BitmapFont();
+    if (!FFont)
+        FFont = BitmapFont();
+    const QFont& font = *FFont;
     painter.setFont(font);
     painter.setPen(Qt::black);
     const QFontMetrics metrics(font);
