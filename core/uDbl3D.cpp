@@ -365,6 +365,17 @@ void FreeGrid2D(TADbl2D& g)
     TADbl2D().swap(g);
 }
 
+int LineRank(int index)
+{
+    if (index % 8 == 0)
+        return 0;
+    if (index % 4 == 0)
+        return 1;
+    if (index % 2 == 0)
+        return 2;
+    return 3;
+}
+
 long long RoundHalfEven(double v)
 {
     // Saturating: NaN and out-of-range values would make the conversion undefined.

@@ -53,5 +53,11 @@ void ReducedGridSize(int level, int width, int height, int& newWidth, int& newHe
 void NewGrid2D(TADbl2D& g, int width, int height);
 void FreeGrid2D(TADbl2D& g);
 
-// Nearest integer, halves to the even neighbour (the rounding of every file format here).
+// Nearest integer, halves to the even neighbour (the rounding of every file format here),
+// whatever the floating-point rounding mode; saturated, NaN gives 0.
 long long RoundHalfEven(double v);
+
+// The rank of grid line `index` in the drawings of a grid: 0 every eighth line, 1
+// every other fourth, 2 every other second, 3 the rest. Each view has its own
+// colour for a rank.
+int LineRank(int index);

@@ -34,13 +34,12 @@ std::size_t Idx(int i)
     return static_cast<std::size_t>(i);
 }
 
-// Nearest integer with halves to the even neighbour (the default rounding mode),
-// saturated; NaN becomes 0.
+// Nearest integer with halves to the even neighbour, saturated; NaN becomes 0.
 int RoundPixel(double v)
 {
     if (std::isnan(v))
         return 0;
-    return static_cast<int>(std::nearbyint(std::clamp(v, -kPixelLimit, kPixelLimit)));
+    return static_cast<int>(RoundHalfEven(std::clamp(v, -kPixelLimit, kPixelLimit)));
 }
 
 // ceil for values well inside int (pixel coordinates are kept within kPixelLimit);
@@ -73,13 +72,7 @@ constexpr std::array<QRgb, 256> kCoverLut = MakeCoverLut();
 // Bucket of a line colour, for drawing the lines of one colour in one call.
 int LineBucket(int k)
 {
-    if (k % 8 == 0)
-        return 0;
-    if (k % 4 == 0)
-        return 1;
-    if (k % 2 == 0)
-        return 2;
-    return 3;
+    return LineRank(k);
 }
 constexpr QRgb kBucketColour[4] = {kRed, kBlue, kBlack, kGrey};
 

@@ -43,13 +43,8 @@ void FillAT3B(TAT3B& a, int width, int height, bool value)
 
 QRgb LineColour(int index)
 {
-    if (index % 8 == 0)
-        return kRed;
-    if (index % 4 == 0)
-        return kBlue;
-    if (index % 2 == 0)
-        return kBlack;
-    return kGrey;
+    static constexpr QRgb kRankColour[4] = {kRed, kBlue, kBlack, kGrey};
+    return kRankColour[LineRank(index)];
 }
 
 void VerticalLine(QImage& image, int x, QRgb colour)

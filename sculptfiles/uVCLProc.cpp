@@ -1,5 +1,7 @@
 #include "sculptfiles/uVCLProc.h"
 
+#include "core/uDbl3D.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -149,15 +151,6 @@ TKernel KernelFor(int filter)
     default:
         return {Lanczos3Filter, 3.0};
     }
-}
-
-// Nearest integer, halves to the even neighbour, whatever the FPU rounding mode.
-double RoundHalfEven(double v)
-{
-    const double r = std::round(v);
-    if (std::fabs(v - r) == 0.5)
-        return 2.0 * std::round(v * 0.5);
-    return r;
 }
 
 std::int64_t MirrorIndex(std::int64_t j, std::int64_t len)

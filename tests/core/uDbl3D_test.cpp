@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -386,9 +387,25 @@ TEST(Dbl3DRound, HalvesGoToTheEvenNeighbour)
         {0.49999, 0}, {0.5000001, 1},  {126.5, 126},    {127.5, 128}, {-0.7, -1},       {3.0, 3},
         {254.5, 254}, {1e300, std::numeric_limits<long long>::max()}, {std::nan(""), 0},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.v));
-        EXPECT_EQ(c.r, RoundHalfEven(c.v));
+    // The same under every rounding mode the program could run in.
+    const int modes[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
+    for (const int mode : modes) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(std::fesetround(mode), 0);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.v));
+            EXPECT_EQ(c.r, RoundHalfEven(c.v));
+        }
+    }
+    std::fesetround(FE_TONEAREST);
+}
+
+TEST(Dbl3DLines, RankByIndex)
+{
+    const int ranks[] = {0, 3, 2, 3, 1, 3, 2, 3, 0, 3, 2, 3, 1, 3, 2, 3, 0};
+    for (int i = 0; i <= 16; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(LineRank(i), ranks[i]);
     }
 }
 
