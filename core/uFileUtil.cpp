@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 std::string ReadWholeFile(const std::string& path, std::size_t maxSize)
 {
@@ -30,18 +32,35 @@ std::string ReadWholeFile(const std::string& path, std::size_t maxSize)
     return data;
 }
 
+namespace {
+
+// Qt reports a failed flush ("File too large", "No space left on device") as
+// "Unknown error"; the system's own reason is still in errno then.
+std::string WriteFailure(const std::string& path, const QFileDevice& f, int err)
+{
+    std::string reason = f.errorString().toStdString();
+    if (err != 0 && (reason.empty() || reason == "Unknown error"))
+        reason = std::strerror(err);
+    return "Cannot write file \"" + path + "\": " + reason;
+}
+
+} // namespace
+
 void WriteFileAtomically(const std::string& path, std::string_view bytes)
 {
     QSaveFile f(QString::fromStdString(path));
+    errno = 0;
     if (!f.open(QIODevice::WriteOnly))
-        throw TScError("Cannot write file \"" + path + "\": " + f.errorString().toStdString());
+        throw TScError(WriteFailure(path, f, errno));
+    errno = 0;
     if (f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-        const std::string reason = f.errorString().toStdString();
+        const std::string message = WriteFailure(path, f, errno);
         f.cancelWriting();
-        throw TScError("Cannot write file \"" + path + "\": " + reason);
+        throw TScError(message);
     }
+    errno = 0;
     if (!f.commit())
-        throw TScError("Cannot write file \"" + path + "\": " + f.errorString().toStdString());
+        throw TScError(WriteFailure(path, f, errno));
 }
 
 std::string UpperExt(const std::string& path)

@@ -7,8 +7,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <csignal>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -224,6 +227,52 @@ TEST_F(CliTest, MessagesHaveOneForm)
             EXPECT_FALSE(Has(line, "Unknown error")) << line;
             p = e == std::string::npos ? r.Err.size() : e + 1;
         }
+    }
+}
+
+// Runs the program with the file size limited to 4 KiB, as a full disk or a quota
+// would stop a write; the limit's signal is ignored so that the write fails.
+TRun CliWithSmallFileLimit(const QTemporaryDir& dir, const QStringList& args)
+{
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    p.start(QString::fromUtf8(ORIVEN_CLI_PATH),
+            QStringList{"--settings", dir.filePath("settings.ini")} + args);
+    TRun r;
+    if (!p.waitForStarted(30000) || !p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        r.Crashed = true;
+        return r;
+    }
+    r.Code = p.exitCode();
+    r.Out = p.readAllStandardOutput().toStdString();
+    r.Err = p.readAllStandardError().toStdString();
+    return r;
+}
+
+TEST_F(CliTest, AFailedWriteGivesTheSystemsReason)
+{
+    Ok({"primitive", "32x32", "sphere", "ball.tga"});
+    Ok({"project", "ball.tga", "scene.xml"});
+    const QStringList commands[] = {
+        {"primitive", "200x200", "sphere", "big.xml"},
+        {"project", "scene.xml", "big.xml"},
+        {"export", "scene.xml", "big.dae"},
+    };
+    for (const QStringList& c : commands) {
+        SCOPED_TRACE(c.join(' ').toStdString());
+        const TRun r = CliWithSmallFileLimit(Dir, c);
+        EXPECT_FALSE(r.Crashed);
+        EXPECT_EQ(r.Code, 1);
+        EXPECT_TRUE(Has(r.Err, "error: Cannot write file")) << r.Err;
+        EXPECT_TRUE(Has(r.Err, "File too large")) << r.Err;
+        EXPECT_FALSE(Has(r.Err, "Unknown error")) << r.Err;
     }
 }
 
