@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,7 +62,12 @@ inline void AnswerFileDialog(const QString& filter, const QString& path)
     WhenModal<QFileDialog>([filter, path](QFileDialog* d) {
         if (!filter.isEmpty())
             d->selectNameFilter(filter);
-        d->selectFile(path);
+        // Typed into the name field, as a user does (selectFile may keep a
+        // preselected name when the filter changes).
+        if (auto* field = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            field->setText(path);
+        else
+            d->selectFile(path);
         static_cast<QDialog*>(d)->accept(); // the override is not public
     });
 }

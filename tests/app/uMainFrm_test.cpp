@@ -3,12 +3,14 @@
 // through the file dialogs, the unsaved-changes question.
 #include "tests/app/uMainFrmFixture.h"
 
+#include "app/uColladaDlg.h"
 #include "app/uLayerPanel.h"
 #include "app/uSidePanel.h"
 #include "preview/uPreviewScene.h"
 #include "preview/uPreviewWidget.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QTabBar>
 #include <QTreeWidget>
@@ -99,6 +101,7 @@ TEST_F(MainFrmTest, NewUserScenario)
 
     // The Collada filter writes the documents.
     AnswerFileDialog("Collada File (*.dae)", Path("export"));
+    WhenModal<TColladaDlg>([](TColladaDlg* d) { d->OkButton->click(); });
     Act("FileSaveProject")->trigger();
     EXPECT_TRUE(QFileInfo::exists(Path("export.dae")))
         << QDir(Dir.path()).entryList().join(' ').toStdString();
