@@ -4,6 +4,8 @@
 #include "app/uMainActions.h"
 #include "app/uMainFrm.h"
 #include "core/uScError.h"
+#include "core/uScResult.h"
+#include "core/uSettings.h"
 #include "export/uScExport.h"
 #include "preview/uPreviewScene.h"
 #include "project/uScObjects.h"
@@ -79,9 +81,9 @@ void TMainFrm::OpenFiles(const QStringList& files)
                 return;
             const bool ok = Guarded([&] {
                 if (text)
-                    LoadTextProject(project, Utf8(file));
+                    LoadTextProject(project, Utf8(file), Settings.MaxObjects);
                 else
-                    LoadXmlProject(project, Utf8(file));
+                    LoadXmlProject(project, Utf8(file), Settings.MaxObjects);
             });
             FDoc.RefreshAll();
             if (ok) {
@@ -95,7 +97,7 @@ void TMainFrm::OpenFiles(const QStringList& files)
         for (const QString& file : files) {
             const QFileInfo info(file);
             project.AddObject(Utf8(info.completeBaseName()), Utf8(info.absoluteFilePath()), nullptr,
-                stAutoDetect);
+                stAutoDetect, Settings.MaxObjects);
         }
     });
     project.RecomputeAll();
@@ -120,9 +122,9 @@ void TMainFrm::OpenProject()
     TScObjects& project = FDoc.Project();
     bool ok = false;
     if (ext == QLatin1String("txt"))
-        ok = Guarded([&] { LoadTextProject(project, Utf8(file)); });
+        ok = Guarded([&] { LoadTextProject(project, Utf8(file), Settings.MaxObjects); });
     else if (ext == QLatin1String("xml"))
-        ok = Guarded([&] { LoadXmlProject(project, Utf8(file)); });
+        ok = Guarded([&] { LoadXmlProject(project, Utf8(file), Settings.MaxObjects); });
     FDoc.RefreshAll();
     if (ok) {
         SetProjectFile(file);
@@ -157,17 +159,17 @@ bool TMainFrm::SaveProject()
     bool ok = false;
     QString written;
     if (filter == 0 || filter == 1) {
-        const std::string file = AutoRename(base, filter == 0 ? ".txt" : ".xml");
+        const std::string file = AutoRename(base, filter == 0 ? ".txt" : ".xml", Settings.FileOverWrite);
         ok = Guarded([&] {
             if (filter == 0)
-                SaveTextProject(project, file);
+                RaiseIfFailed(SaveTextProject(project, file, Settings.FileOverWrite));
             else
-                SaveXmlProject(project, file);
+                RaiseIfFailed(SaveXmlProject(project, file));
         });
         written = QString::fromStdString(file);
     }
     else if (!AskColladaOptions || AskColladaOptions(this)) {
-        ok = Guarded([&] { ExportCollada(project, base + ".dae"); });
+        ok = Guarded([&] { RaiseIfFailed(ExportCollada(project, base + ".dae", ColladaOptionsFrom(Settings))); });
     }
     FDoc.RefreshLayerList();
     ShowSaveWarnings();

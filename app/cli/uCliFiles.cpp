@@ -3,7 +3,6 @@
 #include "app/cli/uCliArgs.h"
 #include "core/uFileUtil.h"
 #include "core/uScError.h"
-#include "core/uSettings.h"
 #include "project/uScObjectList.h"
 #include "project/uScProjectXml.h"
 #include "project/uScTextProject.h"
@@ -11,7 +10,6 @@
 #include "sculptfiles/uScFileName.h"
 #include "sculptfiles/uScObjectXml.h"
 #include "sculptfiles/uScPrims.h"
-#include "sculptfiles/uVCLBitmapEx.h"
 
 #include <QFile>
 #include <QFileInfo>
