@@ -28,6 +28,10 @@ public:
         setObjectName(QStringLiteral("Image1"));
         setMouseTracking(true);
         setAttribute(Qt::WA_OpaquePaintEvent);
+        // A window with an OpenGL child composes every repaint through OpenGL (a
+        // texture upload of the window and a draw, slow on a software renderer);
+        // a native window of its own lets a drag frame go straight to the screen.
+        setAttribute(Qt::WA_NativeWindow);
         setMinimumSize(1, 1);
     }
 
