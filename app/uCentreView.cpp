@@ -28,10 +28,9 @@ public:
         setObjectName(QStringLiteral("Image1"));
         setMouseTracking(true);
         setAttribute(Qt::WA_OpaquePaintEvent);
-        // A window with an OpenGL child composes every repaint through OpenGL (a
-        // texture upload of the window and a draw, slow on a software renderer);
-        // a native window of its own lets a drag frame go straight to the screen.
-        setAttribute(Qt::WA_NativeWindow);
+        // A native window of its own would spare drag frames the OpenGL composition
+        // the preview forces on the whole window, but Qt 6.4 then leaves the
+        // window's other widgets off the screen: the view stays an alien widget.
         setMinimumSize(1, 1);
     }
 
