@@ -87,10 +87,9 @@ void PrintWarnings(const std::vector<std::string>& lines)
             PrintWarning(line);
 }
 
-void TCliReporter::ShowMessage(const std::string& text)
+void TCliReporter::ShowMessage(const std::string&)
 {
     // Readers give the same text in their results, which the commands print.
-    FLastMessage = text;
 }
 
 void TCliReporter::ShowWarnings(const std::string& text)

@@ -21,10 +21,6 @@ public:
     void ShowMessage(const std::string& text) override;
     void ShowWarnings(const std::string& text) override;
     void Beep() override;
-    const std::string& LastMessage() const { return FLastMessage; }
-
-private:
-    std::string FLastMessage;
 };
 
 // Prints "oriven-cli: error: " (warning:, note:) + text on standard error, one
