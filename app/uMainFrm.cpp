@@ -420,7 +420,7 @@ void TMainFrm::WirePanels()
                     project.UpdateSelection();
                     return true;
                 },
-                1, rfObjectInfo | rfBitmapTool | rfLayerList);
+                kPreviewSelection, rfObjectInfo | rfBitmapTool | rfLayerList);
         });
 
     TObjectInfoPanel* info = FSide->ObjectInfo();
@@ -440,7 +440,7 @@ void TMainFrm::WirePanels()
             }
         if (any) {
             project.UpdateFrame(true);
-            FDoc.RequestPreview(1);
+            FDoc.RequestPreview(kPreviewSelection);
         }
         FDoc.MarkChange();
     };

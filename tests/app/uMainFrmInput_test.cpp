@@ -4,12 +4,17 @@
 #include "tests/app/uMainFrmFixture.h"
 
 #include "app/controls/BMDSpinEdit.h"
+#include "app/uLayerPanel.h"
 #include "app/uObjectInfoPanel.h"
 #include "app/uSidePanel.h"
 #include "preview/uPreviewScene.h"
 #include "preview/uPreviewWidget.h"
 
 #include <QLineEdit>
+#include <QMimeData>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QWheelEvent>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabBar>
@@ -152,6 +157,39 @@ TEST_F(MainFrmTest, HidingAndShowingThePreviewKeepsItsWidth)
     EXPECT_TRUE(Act("ActWindowPreview")->isChecked());
     EXPECT_EQ(frm.PreviewPane()->width(), 300);
     EXPECT_TRUE(frm.Preview()->isVisible());
+}
+
+TEST_F(MainFrmTest, WheelZoomsTheViewRightOfThePreview)
+{
+    TMainFrm& frm = Start();
+    const double zoom = frm.Doc().Tsuchi.View.ViewZoom;
+    QWidget* image = frm.Centre()->Image();
+    QCursor::setPos(image->mapToGlobal(image->rect().center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return image->rect().contains(image->mapFromGlobal(QCursor::pos())); }));
+    // Every third wheel event makes one zoom step.
+    for (int i = 0; i < 3; ++i) {
+        const QPoint p = image->rect().center();
+        QWheelEvent wheel(p, image->mapToGlobal(p), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(image, &wheel);
+    }
+    EXPECT_GT(frm.Doc().Tsuchi.View.ViewZoom, zoom);
+}
+
+TEST_F(MainFrmTest, FilesDroppedOnTheTabsAreOpened)
+{
+    TMainFrm& frm = Start();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(WriteSculptMap("a.tga")), QUrl::fromLocalFile(WriteSculptMap("b.tga"))});
+    QWidget* tabs = frm.TabControl();
+    const QPoint p = tabs->rect().center();
+    QDragEnterEvent enter(p, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tabs, &enter);
+    QDropEvent drop(p, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tabs, &drop);
+    ASSERT_EQ(Project().Count(), 2);
+    EXPECT_EQ(Project()[1].Name, "b");
+    EXPECT_EQ(frm.SidePanel()->Layer()->List()->topLevelItemCount(), 2);
 }
 
 TEST_F(MainFrmTest, WindowSizesAndPanes)
