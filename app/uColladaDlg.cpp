@@ -13,7 +13,8 @@
 TColladaDlg::TColladaDlg(QWidget* parent)
     : QDialog(parent), SpinEdit2(new QSpinBox(this)), SpinEdit1(new QSpinBox(this)),
       CheckBox1(new QCheckBox("Save lowest/low/medium/high LoD", this)),
-      CheckBox3(new QCheckBox("Save Cube Phisics Shape", this)), ComboBox1(new QComboBox(this)),
+      CheckBox3(new QCheckBox("Save Cube Phisics Shape", this)),
+      UploaderNamesBox(new QCheckBox("Name LoD files for the uploader", this)), ComboBox1(new QComboBox(this)),
       OkButton(new QPushButton("OK", this)), CancelButton(new QPushButton("Cancel", this)),
       BitBtn3(new QPushButton("Default", this))
 {
@@ -34,6 +35,7 @@ TColladaDlg::TColladaDlg(QWidget* parent)
     layout->addLayout(form);
     layout->addWidget(CheckBox1);
     layout->addWidget(CheckBox3);
+    layout->addWidget(UploaderNamesBox);
     layout->addWidget(ComboBox1);
     layout->addSpacing(6);
     layout->addLayout(buttons);
@@ -50,6 +52,7 @@ void TColladaDlg::Load(const TSettings& settings)
     SpinEdit1->setValue(static_cast<int>(std::lround(settings.HardAngle)));
     CheckBox1->setChecked(settings.SaveLOD);
     CheckBox3->setChecked(settings.SaveCubePhisics);
+    UploaderNamesBox->setChecked(settings.UploaderNames);
     ComboBox1->setCurrentIndex(settings.OptimizeMesh >= 0 && settings.OptimizeMesh < ComboBox1->count()
                                    ? settings.OptimizeMesh
                                    : 0);
@@ -61,6 +64,7 @@ TSettings TColladaDlg::Store(TSettings settings) const
     settings.HardAngle = SpinEdit1->value();
     settings.SaveLOD = CheckBox1->isChecked();
     settings.SaveCubePhisics = CheckBox3->isChecked();
+    settings.UploaderNames = UploaderNamesBox->isChecked();
     settings.OptimizeMesh = ComboBox1->currentIndex();
     // "Save OBJ2" adds no file to an export; confirming this dialog always turns it off.
     settings.SaveOBJ2 = false;

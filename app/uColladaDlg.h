@@ -28,6 +28,7 @@ public:
     QSpinBox* SpinEdit1;  // "Hard Angle"
     QCheckBox* CheckBox1; // "Save lowest/low/medium/high LoD"
     QCheckBox* CheckBox3; // "Save Cube Phisics Shape"
+    QCheckBox* UploaderNamesBox; // "Name LoD files for the uploader" ("Uploader Names")
     QComboBox* ComboBox1; // vertex optimisation
     QPushButton* OkButton;
     QPushButton* CancelButton;

@@ -77,6 +77,7 @@ const TEntry kEntries[] = {
     B("Collada", "Save OBJ2", &TSettings::SaveOBJ2),
     B("Collada", "Save LOD", &TSettings::SaveLOD),
     B("Collada", "Save Cube Phisics", &TSettings::SaveCubePhisics),
+    B("Collada", "Uploader Names", &TSettings::UploaderNames),
     B("Setup", "Maximized Window", &TSettings::MaximizedWindow),
 };
 

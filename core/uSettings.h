@@ -37,6 +37,9 @@ struct TSettings {
     bool SaveOBJ2 = true;
     bool SaveLOD = false;
     bool SaveCubePhisics = true;
+    // Level-of-detail and physics files named for the world's mesh uploader
+    // (model_LOD0.dae ... model_PHYS.dae) instead of "-lowest" ... "-phisics".
+    bool UploaderNames = false;
     // Section "Setup", written last
     bool MaximizedWindow = false;
 };

@@ -343,6 +343,7 @@ TColladaOptions ColladaOptionsFrom(const TSettings& settings)
     options.SaveLOD = settings.SaveLOD;
     options.SavePhysics = settings.SaveCubePhisics;
     options.OverWrite = settings.FileOverWrite;
+    options.UploaderNames = settings.UploaderNames;
     return options;
 }
 
@@ -386,24 +387,40 @@ TScWriteResult ExportCollada(TScObjects& project, const std::string& fileName,
             throw TScError("There is no object to export.");
 
         const std::string baseName = WithoutExtension(fileName);
+        // The mesh uploader pairs the files of one model by their suffixes beside
+        // the full-detail file, so the set is renamed as one and stays paired.
+        std::string setBase = baseName;
+        if (options.UploaderNames) {
+            std::vector<std::string> suffixes{""};
+            if (options.SaveLOD)
+                suffixes.insert(suffixes.end(), {"_LOD0", "_LOD1", "_LOD2"});
+            if (options.SavePhysics)
+                suffixes.push_back("_PHYS");
+            setBase = AutoRenameSet(baseName, suffixes, ".dae", options.OverWrite);
+        }
+        const auto documentName = [&](const char* suffix, const char* uploaderSuffix) {
+            return options.UploaderNames ? setBase + uploaderSuffix + ".dae"
+                                         : AutoRename(baseName + suffix, ".dae", options.OverWrite);
+        };
         if (options.SaveLOD) {
             static const struct {
                 const char* Suffix;
+                const char* UploaderSuffix;
                 int Level;
-            } kDocuments[] = {{"-lowest", 3}, {"-low", 2}, {"-medium", 1}, {"-high", 0}};
+            } kDocuments[] = {
+                {"-lowest", "_LOD0", 3}, {"-low", "_LOD1", 2}, {"-medium", "_LOD2", 1}, {"-high", "", 0}};
             for (const auto& doc : kDocuments) {
-                const std::string name =
-                    AutoRename(baseName + doc.Suffix, ".dae", options.OverWrite);
+                const std::string name = documentName(doc.Suffix, doc.UploaderSuffix);
                 WriteColladaDocument(project, baseName, name, doc.Level, options);
                 result.Written.push_back(name);
             }
         } else {
-            const std::string name = AutoRename(baseName, ".dae", options.OverWrite);
+            const std::string name = documentName("", "");
             WriteColladaDocument(project, baseName, name, 0, options);
             result.Written.push_back(name);
         }
         if (options.SavePhysics) {
-            const std::string name = AutoRename(baseName + "-phisics", ".dae", options.OverWrite);
+            const std::string name = documentName("-phisics", "_PHYS");
             WriteProjectPhysicsDocument(project, baseName, name, options);
             result.Written.push_back(name);
         }

@@ -87,6 +87,7 @@ struct TColladaOptions {
     bool SaveLOD = false;      // "Save LOD"
     bool SavePhysics = true;   // "Save Cube Phisics"
     bool OverWrite = false;    // "File OverWrite"
+    bool UploaderNames = false; // "Uploader Names"
     std::string Author;
 };
 
@@ -108,7 +109,9 @@ void WriteProjectPhysicsDocument(const TScObjects& project, const std::string& b
 
 // The whole export to fileName (a ".dae" name): with SaveLOD the "-lowest", "-low",
 // "-medium" and "-high" documents, otherwise the single document; with SavePhysics
-// the "-phisics" document. Every name goes through AutoRename. Prims
+// the "-phisics" document. Every name goes through AutoRename. With UploaderNames
+// the full detail is fileName itself, the levels "_LOD0" (lowest), "_LOD1" and
+// "_LOD2", the physics "_PHYS", all renamed together to one free base. Prims
 // no object uses are purged before and after. The result lists the files written
 // in order (those written before a failure too), the save warnings added, and the
 // error when the project has no object or a file cannot be written.

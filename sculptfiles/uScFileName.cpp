@@ -77,6 +77,36 @@ std::string AutoRename(const std::string& baseName, const std::string& ext, bool
     return name;
 }
 
+std::string AutoRenameSet(const std::string& baseName, const std::vector<std::string>& suffixes,
+                          const std::string& ext, bool overwrite)
+{
+    if (overwrite)
+        return baseName;
+    int counter = 0;
+    std::string base = baseName;
+    const std::size_t len = baseName.size();
+    if (len > 4 && baseName[len - 4] == '_') {
+        long long n = 0;
+        if (ParseInt(std::string_view(baseName).substr(len - 3), n) && n > 0) {
+            counter = static_cast<int>(n);
+            base.resize(len - 4);
+        }
+    }
+    std::string candidate = baseName;
+    const auto anyTaken = [&](const std::string& b) {
+        for (const std::string& suffix : suffixes)
+            if (NameTaken(b + suffix + ext))
+                return true;
+        return false;
+    };
+    while (anyTaken(candidate))
+        candidate = base + "_" + ThreeDigits(++counter);
+    if (candidate != baseName)
+        for (const std::string& suffix : suffixes)
+            AddSaveWarning(WithoutFolder(baseName + suffix) + " is Renamed to \"" + candidate + suffix + ext + "\".");
+    return candidate;
+}
+
 const std::string& SaveWarnings()
 {
     return gSaveWarnings;

@@ -12,6 +12,12 @@
 std::string AutoRename(const std::string& baseName, const std::string& ext);
 // The same with "File OverWrite" given: overwrite keeps baseName + ext as it is.
 std::string AutoRename(const std::string& baseName, const std::string& ext, bool overwrite);
+// The base for a set of files baseName + suffix + ext that must keep one base: the
+// first base in AutoRename's order (baseName, then numbered) under which every
+// file of the set is free; with overwrite, baseName. Each renamed file is noted in
+// the save warnings.
+std::string AutoRenameSet(const std::string& baseName, const std::vector<std::string>& suffixes,
+                          const std::string& ext, bool overwrite);
 
 // The warnings collected during one save: lines separated by CR LF.
 const std::string& SaveWarnings();

@@ -441,6 +441,8 @@ int RunExport(const TCliArgs& args, TCliContext& ctx)
         options.SaveLOD = *lod;
     if (const auto physics = args.Switch("--physics", "--no-physics"))
         options.SavePhysics = *physics;
+    if (const auto uploader = args.Switch("--uploader-names", "--no-uploader-names"))
+        options.UploaderNames = *uploader;
     if (hardAngle)
         options.HardAngle = *hardAngle;
     if (scale)
@@ -608,6 +610,10 @@ const char* const kExportHelp =
     "Options (each overrides its \"Collada\" setting):\n"
     "  --lod, --no-lod           write the four levels of detail (\"Save LOD\")\n"
     "  --physics, --no-physics   write the physics box (\"Save Cube Phisics\")\n"
+    "  --uploader-names, --no-uploader-names  name the files for the world's mesh\n"
+    "                            uploader: OUT.dae, OUT_LOD2.dae (medium), OUT_LOD1.dae\n"
+    "                            (low), OUT_LOD0.dae (lowest), OUT_PHYS.dae, renamed\n"
+    "                            together (\"Uploader Names\")\n"
     "  --hard-angle DEG          0 to 180: sharper edges keep split normals\n"
     "  --optimize 0|1|2          mesh optimisation (\"Optimize Mesh\")\n"
     "  --scale S                 1 to 64: scale of the written mesh (\"Scale\")\n"
@@ -641,6 +647,7 @@ const std::vector<TCommand>& Commands()
          {{"--overwrite", false}}, RunProject},
         {"export", "export COLLADA documents", kExportHelp,
          {{"--lod", false}, {"--no-lod", false}, {"--physics", false}, {"--no-physics", false},
+          {"--uploader-names", false}, {"--no-uploader-names", false},
           {"--hard-angle", true}, {"--optimize", true}, {"--scale", true}, {"--overwrite", false}},
          RunExport},
         {"render", "draw the TSUCHI view into a PNG picture", kRenderHelp,

@@ -62,7 +62,8 @@ bool SameSettings(const TSettings& a, const TSettings& b, std::string& diff)
     ORIVEN_CMP(GridRadian) ORIVEN_CMP(RearrangeType) ORIVEN_CMP(GaussRadius) ORIVEN_CMP(CubeOnPreview)
     ORIVEN_CMP(SmartScrollBar) ORIVEN_CMP(MaximizeWithSymmetry) ORIVEN_CMP(MaxObjects)
     ORIVEN_CMP(VisibleObjectAlpha) ORIVEN_CMP(HardAngle) ORIVEN_CMP(Scale) ORIVEN_CMP(OptimizeMesh)
-    ORIVEN_CMP(SaveOBJ2) ORIVEN_CMP(SaveLOD) ORIVEN_CMP(SaveCubePhisics) ORIVEN_CMP(MaximizedWindow)
+    ORIVEN_CMP(SaveOBJ2) ORIVEN_CMP(SaveLOD) ORIVEN_CMP(SaveCubePhisics) ORIVEN_CMP(UploaderNames)
+    ORIVEN_CMP(MaximizedWindow)
 #undef ORIVEN_CMP
     return diff.empty();
 }
@@ -101,6 +102,7 @@ TEST_F(SettingsTest, EmptyStoreGivesTheDefaults)
     EXPECT_TRUE(s.SaveOBJ2);
     EXPECT_FALSE(s.SaveLOD);
     EXPECT_TRUE(s.SaveCubePhisics);
+    EXPECT_FALSE(s.UploaderNames);
     EXPECT_FALSE(s.MaximizedWindow);
     EXPECT_FALSE(QFile::exists(path_));  // loading never creates the store
 }
@@ -243,6 +245,7 @@ TEST_F(SettingsTest, NonDefaultValuesRoundTrip)
     s.SaveOBJ2 = false;
     s.SaveLOD = true;
     s.SaveCubePhisics = false;
+    s.UploaderNames = true;
     s.MaximizedWindow = false;  // written from the argument instead
     Settings = s;
     SaveSettings(true);
@@ -265,6 +268,7 @@ TEST_F(SettingsTest, NonDefaultValuesRoundTrip)
     EXPECT_TRUE(ini.contains(QStringLiteral("Hard%20Angle=179.99"))) << ini.toStdString();
     EXPECT_TRUE(ini.contains(QStringLiteral("PreView%20Visible=false"))) << ini.toStdString();
     EXPECT_TRUE(ini.contains(QStringLiteral("Maximized%20Window=true"))) << ini.toStdString();
+    EXPECT_TRUE(ini.contains(QStringLiteral("Uploader%20Names=true"))) << ini.toStdString();
 }
 
 TEST_F(SettingsTest, SaveClampsFirst)
