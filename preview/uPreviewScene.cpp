@@ -2,6 +2,7 @@
 
 #include "core/uDbl3D.h"
 #include "core/uSettings.h"
+#include "preview/uPreviewWorldLod.h"
 
 #include <QQuaternion>
 #include <QVector4D>
@@ -334,6 +335,10 @@ void TPreviewScene::BuildPreviewMesh(const TScObjects& project, int k)
     mesh.Indices.clear();
     mesh.VertexColumns = mesh.VertexRows = 0;
     mesh.GeometryVersion = FNextGeometryVersion++;
+    if (WorldLod) {
+        BuildWorldLodMesh(prim, *WorldLod, Settings.TgaSize / 32, mesh);
+        return;
+    }
     if (width < 1 || height < 1)
         return;
     const int v = std::max(1, Settings.ViewLevel);

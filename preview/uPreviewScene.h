@@ -5,6 +5,7 @@
 #pragma once
 
 #include "project/uScObjectList.h"
+#include "sculptfiles/uScWorldLod.h"
 
 #include <QImage>
 #include <QMatrix4x4>
@@ -12,6 +13,7 @@
 #include <QVector4D>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,10 @@ public:
     void SetPreviewTransform(const TScObjects& project, int k);
     void BuildPreviewMesh(const TScObjects& project, int k);
     void UpdatePreviewTexture(const TScObjects& project, int k);
+
+    // The world level of detail the meshes show, from the map each object would be
+    // saved as ("Tga Size"); nothing for the editor's own view of the grids.
+    std::optional<TWorldLod> WorldLod;
 
     void RequestPreviewUpdate(int kind) { FPending = kind; }
     int PendingUpdate() const { return FPending; }
