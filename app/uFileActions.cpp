@@ -46,10 +46,6 @@ template <class TOp> bool Guarded(TOp&& op)
     }
 }
 
-// The base name of the last project saved or opened, offered by the next save.
-QString LastDir;
-int LastSaveFilter = 0;
-
 } // namespace
 
 void RegisterFileActions(TMainActions& actions, TMainFrm& frm)
@@ -108,7 +104,7 @@ void TMainFrm::OpenProject()
 {
     if (!ConfirmDiscard())
         return;
-    QFileDialog dialog(this, QStringLiteral("Open Project"), LastDir);
+    QFileDialog dialog(this, QStringLiteral("Open Project"), FLastDir);
     dialog.setObjectName(QStringLiteral("OpenDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -117,7 +113,7 @@ void TMainFrm::OpenProject()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString file = dialog.selectedFiles().front();
-    LastDir = QFileInfo(file).absolutePath();
+    FLastDir = QFileInfo(file).absolutePath();
     const QString ext = QFileInfo(file).suffix().toLower();
     TScObjects& project = FDoc.Project();
     bool ok = false;
@@ -136,7 +132,7 @@ bool TMainFrm::SaveProject()
 {
     TScObjects& project = FDoc.Project();
     QFileDialog dialog(this, QStringLiteral("Save Project"),
-        FProjectFile.isEmpty() ? LastDir : QFileInfo(FProjectFile).absolutePath());
+        FProjectFile.isEmpty() ? FLastDir : QFileInfo(FProjectFile).absolutePath());
     dialog.setObjectName(QStringLiteral("SaveDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -144,16 +140,16 @@ bool TMainFrm::SaveProject()
     // The renaming of the save decides about existing files, not the dialog.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters(kSaveFilters);
-    dialog.selectNameFilter(kSaveFilters[LastSaveFilter]);
+    dialog.selectNameFilter(kSaveFilters[FLastSaveFilter]);
     if (!FProjectFile.isEmpty())
         dialog.selectFile(QFileInfo(FProjectFile).completeBaseName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     const QFileInfo chosen(dialog.selectedFiles().front());
-    LastDir = chosen.absolutePath();
+    FLastDir = chosen.absolutePath();
     // The extension comes from the chosen filter, whatever the typed name ends with.
     const int filter = std::max(0, static_cast<int>(kSaveFilters.indexOf(dialog.selectedNameFilter())));
-    LastSaveFilter = filter;
+    FLastSaveFilter = filter;
     const std::string base = Utf8(chosen.absolutePath() + QLatin1Char('/') + chosen.completeBaseName());
     ClearSaveWarnings();
     bool ok = false;

@@ -96,6 +96,9 @@ private:
     TMainActions* FActions = nullptr;
     QStringList FStartFiles;
     QString FProjectFile;
+    // Where the file dialogs start, and the save filter chosen last.
+    QString FLastDir;
+    int FLastSaveFilter = 0;
     bool FModified = false;
     bool FClosing = false;
 
