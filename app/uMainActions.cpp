@@ -29,7 +29,7 @@ void RegisterActionModules(TMainActions& actions, TMainFrm& frm)
     RegisterFileActions(actions, frm);
     // One line per module that brings its own commands:
     // RegisterGridEditActions(actions, frm);
-    // RegisterBitmapActions(actions, frm);
+    RegisterBitmapActions(actions, frm);
     RegisterDialogActions(actions, frm);
 }
 
