@@ -1,5 +1,6 @@
 #include "edit/uScBitmapClip.h"
 
+#include "core/uIndex.h"
 #include "core/uScPrim.h"
 #include "project/uScObjectList.h"
 
@@ -9,11 +10,6 @@
 #include <cstring>
 
 namespace {
-
-std::size_t Idx(int i)
-{
-    return static_cast<std::size_t>(i);
-}
 
 // The block is little-endian whatever the machine, so the bytes are put together
 // one by one rather than copied from memory.

@@ -1,17 +1,13 @@
 // The Bitmap tool's point edits on the active object's grid: step, set and magnet.
 #include "edit/uScBitmap.h"
 
+#include "core/uIndex.h"
 #include "core/uScPrim.h"
 #include "project/uScObjectList.h"
 
 #include <algorithm>
 
 namespace {
-
-std::size_t Idx(int i)
-{
-    return static_cast<std::size_t>(i);
-}
 
 // Calls f(point) for every selected, unlocked vertex of obj's grid, then conforms
 // the prim and recomputes the objects on it.

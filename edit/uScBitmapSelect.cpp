@@ -2,6 +2,7 @@
 // and the edit-line filter.
 #include "edit/uScBitmap.h"
 
+#include "core/uIndex.h"
 #include "project/uScObjectList.h"
 
 #include <algorithm>
@@ -9,11 +10,6 @@
 namespace {
 
 constexpr int kCell = kBitmapCellSize;
-
-std::size_t Idx(int i)
-{
-    return static_cast<std::size_t>(i);
-}
 
 // Where the two pixels of a selection lie along one axis.
 enum class TSpan {

@@ -2,6 +2,7 @@
 #include "edit/uScBitmap.h"
 
 #include "core/uDbl3D.h"
+#include "core/uIndex.h"
 #include "project/uScObjectList.h"
 #include "sculptfiles/uScFileIO.h"
 
@@ -17,11 +18,6 @@ namespace {
 constexpr int kCell = kBitmapCellSize;
 // The labels sit this many pixels below the top of their header square.
 constexpr int kLabelTop = 2;
-
-std::size_t Idx(int i)
-{
-    return static_cast<std::size_t>(i);
-}
 
 QFont BitmapFont()
 {

@@ -1,5 +1,6 @@
 #include "edit/uScEqualize.h"
 
+#include "core/uIndex.h"
 #include "core/uScPrim.h"
 #include "edit/uScWorkGrid.h"
 #include "project/uScObjectList.h"
@@ -10,11 +11,6 @@
 #include <vector>
 
 namespace {
-
-std::size_t Idx(int i)
-{
-    return static_cast<std::size_t>(i);
-}
 
 int Mod(int i, int n)
 {

@@ -1,5 +1,6 @@
 #include "edit/uScGridTransform.h"
 
+#include "core/uIndex.h"
 #include "edit/uScWorkGrid.h"
 #include "project/uScObjectList.h"
 
@@ -7,11 +8,6 @@
 #include <cstddef>
 
 namespace {
-
-std::size_t Idx(int i)
-{
-    return static_cast<std::size_t>(i);
-}
 
 // The Active object's prim when it has a grid of its stated size, else nullptr.
 TScPrim* ActivePrim(TScObjects& project)

@@ -1,5 +1,6 @@
 #include "edit/uScSmooth.h"
 
+#include "core/uIndex.h"
 #include "edit/uScWorkGrid.h"
 #include "project/uScObjectList.h"
 
@@ -9,11 +10,6 @@
 #include <vector>
 
 namespace {
-
-std::size_t Idx(int i)
-{
-    return static_cast<std::size_t>(i);
-}
 
 // A wrap with the seam's period; a side of one vertex has no period and clamps.
 int Wrap(int i, int period)

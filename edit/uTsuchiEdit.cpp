@@ -1,5 +1,6 @@
 #include "edit/uTsuchiEdit.h"
 
+#include "core/uIndex.h"
 #include "core/uScPrim.h"
 #include "core/uSettings.h"
 #include "project/uScObjectList.h"
@@ -14,11 +15,6 @@ namespace {
 
 // Two points, or a point and its backup, count as the same within this distance.
 constexpr double kSameEps = 1e-5;
-
-std::size_t Idx(int i)
-{
-    return static_cast<std::size_t>(i);
-}
 
 TDbl2D Add2(const TDbl2D& a, const TDbl2D& b)
 {

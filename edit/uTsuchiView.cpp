@@ -1,5 +1,6 @@
 #include "edit/uTsuchiView.h"
 
+#include "core/uIndex.h"
 #include "core/uSettings.h"
 #include "project/uScObjectList.h"
 #include "project/uViewSides.h"
@@ -28,11 +29,6 @@ constexpr QRgb kBoxGrey = 0xFF404040;
 // Pixel coordinates are kept far inside int so that sums of a few of them cannot
 // overflow; nothing that far off the image is visible anyway.
 constexpr double kPixelLimit = 1 << 28;
-
-std::size_t Idx(int i)
-{
-    return static_cast<std::size_t>(i);
-}
 
 // Nearest integer with halves to the even neighbour, saturated; NaN becomes 0.
 int RoundPixel(double v)

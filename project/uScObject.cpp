@@ -1,6 +1,7 @@
 #include "project/uScObject.h"
 
 #include "core/uFileUtil.h"
+#include "core/uIndex.h"
 #include "core/uScError.h"
 #include "sculptfiles/uScFileName.h"
 #include "sculptfiles/uScObjectXml.h"
@@ -30,11 +31,6 @@ constexpr QRgb kGrey = 0xFF7F7F7F;
 constexpr QRgb kMagenta = 0xFFFF00FF;
 // Beyond this many pixels a texture image costs more memory than it shows detail.
 constexpr long long kMaxImagePixels = 4LL << 20;
-
-std::size_t Idx(int i)
-{
-    return static_cast<std::size_t>(i);
-}
 
 void FillAT3B(TAT3B& a, int width, int height, bool value)
 {
