@@ -2,6 +2,7 @@
 
 #include "app/uCentreView.h"
 #include "app/uMainActions.h"
+#include "app/uWorldLodBar.h"
 #include "core/uScError.h"
 #include "core/uSettings.h"
 #include "preview/uPreviewWidget.h"
@@ -116,6 +117,7 @@ void TMainFrm::BuildLayout()
     FPreview = new TPreviewWidget(FPanel2);
     FPreview->setObjectName(QStringLiteral("GLSceneViewer1"));
     previewLayout->addWidget(FPreview);
+    previewLayout->addWidget(new TWorldLodBar(FDoc, FPreview->Scene(), FPanel2));
 
     FSplitter2 = new QSplitter(Qt::Horizontal, FSplitter1);
     FSplitter2->setObjectName(QStringLiteral("Splitter2"));
