@@ -28,7 +28,7 @@ void RegisterActionModules(TMainActions& actions, TMainFrm& frm)
     RegisterWindowActions(actions, frm);
     RegisterFileActions(actions, frm);
     // One line per module that brings its own commands:
-    // RegisterGridEditActions(actions, frm);
+    RegisterGridEditActions(actions, frm);
     RegisterBitmapActions(actions, frm);
     RegisterDialogActions(actions, frm);
 }
