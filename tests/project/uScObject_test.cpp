@@ -631,6 +631,14 @@ TEST_F(ScObjectTexture, RenderedImageIsCachedAndReloaded)
     p.Texture.CacheFile.clear();
     p.UpdateTextureImage();
     EXPECT_EQ(*p.Texture.Image, GridImage(33, 33, true));
+
+    // A cache file cut short is dropped, not shown.
+    QFile cache(QString::fromStdString(o.Texture.CacheFile));
+    ASSERT_TRUE(cache.resize(cache.size() / 2));
+    p.Texture.CacheFile = o.Texture.CacheFile;
+    p.UpdateTextureImage();
+    EXPECT_EQ(*p.Texture.Image, GridImage(33, 33, true));
+    EXPECT_TRUE(p.Texture.CacheFile.empty());
 }
 
 TEST_F(ScObjectTexture, MissingTextureShowsTheGridImage)
