@@ -78,6 +78,7 @@ void TColladaDlg::SetDefault()
     ComboBox1->setCurrentIndex(0);
     CheckBox1->setChecked(true);
     CheckBox3->setChecked(true);
+    UploaderNamesBox->setChecked(false);
 }
 
 std::optional<TSettings> ExecuteColladaDlg(TColladaDlg& dlg, const TSettings& current)

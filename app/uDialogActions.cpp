@@ -73,6 +73,7 @@ void RegisterDialogActions(TMainActions& actions, TMainFrm& frm)
                      Reported([&] { active->UpdateTextureImage(); });
                      doc.RefreshLayerList();
                      doc.RequestPreview(kPreviewTextures);
+                     doc.MarkEdited();
                  },
                  true});
 

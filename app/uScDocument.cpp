@@ -91,6 +91,12 @@ void TScDocument::MarkChange()
     emit StateChanged();
 }
 
+void TScDocument::MarkEdited()
+{
+    emit Changed();
+    emit StateChanged();
+}
+
 void TScDocument::RefreshLayerList()
 {
     Project().UpdateSelection();

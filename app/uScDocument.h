@@ -71,6 +71,9 @@ public:
     // RequestPreview(4), ChangePending.
     void RefreshAll();
     void MarkChange();
+    // The project now differs from the saved one, but the edit is no undo step of
+    // its own (the object's properties, the layer menu's "Visible").
+    void MarkEdited();
     void RefreshLayerList();
     void RefreshObjectInfo();
     void RefreshBitmapTool();

@@ -79,6 +79,7 @@ void RegisterWindowActions(TMainActions& actions, TMainFrm& frm)
             project.ReverseVisibility();
             doc.RefreshLayerList();
             doc.RequestPreview(kPreviewSelection);
+            doc.MarkEdited();
         },
         true});
 }

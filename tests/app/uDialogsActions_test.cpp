@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 
 #include <cmath>
 
@@ -73,6 +74,7 @@ TEST_F(DialogActionsTest, PropertyRenamesTheActiveObjectAndRefreshesItsTexture)
     Project().UpdateSelection();
     Frm->Actions().UpdateActions();
     Project()[0].Texture.CacheFile = Path("stale.png").toStdString();
+    QSignalSpy edited(&Frm->Doc(), &TScDocument::Changed);
 
     WhenModal<TScObjPrmDlg>([](TScObjPrmDlg* dlg) {
         EXPECT_EQ(dlg->Edit1->text(), "cone");
@@ -86,6 +88,7 @@ TEST_F(DialogActionsTest, PropertyRenamesTheActiveObjectAndRefreshesItsTexture)
     EXPECT_NE(Project()[0].Texture.CacheFile, Path("stale.png").toStdString());
     EXPECT_EQ(Frm->Doc().PendingPreview, 0);
     EXPECT_FALSE(Frm->Doc().ChangePending) << "not an undo step of its own";
+    EXPECT_EQ(edited.count(), 1) << "but a change the unsaved-changes question must know of";
     WaitIdle();
 
     WhenModal<TScObjPrmDlg>([](TScObjPrmDlg* dlg) {

@@ -464,6 +464,7 @@ TEST(ColladaDlg, OkStoresTheFiveValuesAndAlwaysTurnsSaveObj2Off)
     current.SaveCubePhisics = true;
     current.OptimizeMesh = 2;
     current.SaveOBJ2 = true;
+    current.UploaderNames = true;
     TColladaDlg dlg;
     WhenOpen([&] {
         EXPECT_EQ(dlg.SpinEdit2->value(), 3);
@@ -493,6 +494,7 @@ TEST(ColladaDlg, OkStoresTheFiveValuesAndAlwaysTurnsSaveObj2Off)
     EXPECT_TRUE(out->SaveLOD);
     EXPECT_TRUE(out->SaveCubePhisics);
     EXPECT_FALSE(out->SaveOBJ2);
+    EXPECT_FALSE(out->UploaderNames) << "the documented names are the default";
 
     WhenOpen([&] {
         dlg.BitBtn3->click();
