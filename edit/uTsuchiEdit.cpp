@@ -3,6 +3,7 @@
 #include "core/uIndex.h"
 #include "core/uScPrim.h"
 #include "core/uSettings.h"
+#include "edit/uScDistinctVertices.h"
 #include "project/uScObjectList.h"
 #include "project/uViewSides.h"
 
@@ -61,42 +62,6 @@ double Ratio(double num, double den)
 bool IsHandleMode(int mode)
 {
     return (mode >= 1 && mode <= 9) || (mode >= 101 && mode <= 108) || (mode >= 201 && mode <= 204);
-}
-
-// Calls f(row, col) once for every distinct vertex of obj's grid: a vertex that a
-// seam repeats is visited at its first place only.
-template <class F>
-void ForEachDistinctVertex(const TScObject& obj, F f)
-{
-    const int w = obj.Width();
-    const int h = obj.Height();
-    if (w < 1 || h < 1)
-        return;
-    switch (obj.Prim().StitchType) {
-    case stSphere:
-        f(0, 0);
-        for (int r = 1; r < h - 1; ++r)
-            for (int c = 0; c < w - 1; ++c)
-                f(r, c);
-        if (h > 1)
-            f(h - 1, 0);
-        break;
-    case stTorus:
-        for (int r = 0; r < std::max(h - 1, 1); ++r)
-            for (int c = 0; c < std::max(w - 1, 1); ++c)
-                f(r, c);
-        break;
-    case stCylinder:
-        for (int r = 0; r < h; ++r)
-            for (int c = 0; c < std::max(w - 1, 1); ++c)
-                f(r, c);
-        break;
-    default:
-        for (int r = 0; r < h; ++r)
-            for (int c = 0; c < w; ++c)
-                f(r, c);
-        break;
-    }
 }
 
 bool InPointMode(const TScObjects& project)
