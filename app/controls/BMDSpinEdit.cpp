@@ -76,6 +76,15 @@ TBMDSpinEdit::TBMDSpinEdit(QWidget* parent)
     FDown->setCursor(Qt::ArrowCursor);
 }
 
+TBMDSpinEdit::~TBMDSpinEdit()
+{
+    // The field outlives this part of the object: QWidget's destructor deletes it,
+    // and its focus loss then reports editingFinished and passes events through
+    // the filter, neither of which may reach a spin edit that is half destroyed.
+    FField->removeEventFilter(this);
+    FField->disconnect(this);
+}
+
 void TBMDSpinEdit::SetText(const QString& text)
 {
     FEditedText = text;

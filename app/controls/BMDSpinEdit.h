@@ -15,6 +15,7 @@ class TBMDSpinEdit : public QWidget {
     Q_OBJECT
 public:
     explicit TBMDSpinEdit(QWidget* parent = nullptr);
+    ~TBMDSpinEdit() override;
 
     // The text as a number, clamped into the range. An empty or malformed text is
     // replaced by MinValue; while the user is still typing in the field the
