@@ -320,18 +320,7 @@ int RunConvert(const TCliArgs& args, TCliContext& ctx)
     ctx.LoadCliSettings();
     ApplyWriteOptions(args);
 
-    RequireReadableFile(in);
-    const TFileKind kind = DetectFileKind(in);
-    if (IsProjectKind(kind))
-        throw TCliUsageError("\"" + in + "\" is a project; use the project or export command");
-    if (!IsSculptKind(kind))
-        throw TScError("cannot read \"" + in + "\": not a sculpt file (.tga .png .bmp .obj .xml)");
-    TSculptRead r = ReadSculpt(in, requested);
-    if (r.Fallback)
-        throw TScError("cannot read \"" + in + "\": " + r.Reason);
-    // Object XML names its own type; an explicit request still wins.
-    if (requested != stAutoDetect)
-        r.StitchType = requested;
+    const TSculptRead r = ReadSculptInput(in, requested, "use the project or export command");
     TCliInputs inputs;
     inputs.Add(in);
     Out(WriteGrid(out, r.StitchType, r.Grid, Overwrite(args), inputs) + "\n");

@@ -242,6 +242,24 @@ TSculptRead ReadSculpt(const std::string& path, TStitchType stitchType)
     return r;
 }
 
+TSculptRead ReadSculptInput(
+    const std::string& path, TStitchType requested, const std::string& projectHint)
+{
+    RequireReadableFile(path);
+    const TFileKind kind = DetectFileKind(path);
+    if (IsProjectKind(kind))
+        throw TCliUsageError("\"" + path + "\" is a project; " + projectHint);
+    if (!IsSculptKind(kind))
+        throw TScError("cannot read \"" + path + "\": not a sculpt file (.tga .png .bmp .obj .xml)");
+    TSculptRead r = ReadSculpt(path, requested);
+    if (r.Fallback)
+        throw TScError("cannot read \"" + path + "\": " + r.Reason);
+    // Object XML names its own type; an explicit request still wins.
+    if (requested != stAutoDetect)
+        r.StitchType = requested;
+    return r;
+}
+
 void ReadProjectOrSculpt(TScObjects& project, const std::string& path, TCliInputs& inputs)
 {
     RequireReadableFile(path);

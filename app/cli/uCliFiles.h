@@ -75,6 +75,13 @@ struct TSculptRead {
 // TScError when the reader does.
 TSculptRead ReadSculpt(const std::string& path, TStitchType stitchType);
 
+// The one sculpt file a command reads: refuses a project (TCliUsageError, the
+// message ending in projectHint, what to use instead), a file of no sculpt kind and
+// a file whose reader gave its fallback (TScError). A stitching type requested
+// explicitly wins over the one the file names.
+TSculptRead ReadSculptInput(
+    const std::string& path, TStitchType requested, const std::string& projectHint);
+
 // Fills the empty project from a project file (without the "Max Objects" limit),
 // or from a sculpt file as a project of one object named after the file, and adds
 // every file read to inputs. Raises TScError when the file cannot be read; prints

@@ -251,17 +251,7 @@ int RunTransform(const TCliArgs& args, const std::function<void()>& loadSettings
         ? ParseDoubleArg(*args.Value("--radius"), 0.0, 2.5, "--radius")
         : Settings.GaussRadius;
 
-    RequireReadableFile(in);
-    const TFileKind kind = DetectFileKind(in);
-    if (IsProjectKind(kind))
-        throw TCliUsageError("\"" + in + "\" is a project; transform takes one sculpt file");
-    if (!IsSculptKind(kind))
-        throw TScError("cannot read \"" + in + "\": not a sculpt file (.tga .png .bmp .obj .xml)");
-    TSculptRead r = ReadSculpt(in, requested);
-    if (r.Fallback)
-        throw TScError("cannot read \"" + in + "\": " + r.Reason);
-    if (requested != stAutoDetect)
-        r.StitchType = requested;
+    TSculptRead r = ReadSculptInput(in, requested, "transform takes one sculpt file");
     if (r.Grid.empty() || r.Grid[0].empty())
         throw TScError("cannot transform \"" + in + "\": the grid is empty");
 
