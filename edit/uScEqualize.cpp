@@ -64,35 +64,27 @@ bool ColumnRunBlock(const TAT3B& s, int w, int first, int last, TEqBlock& b)
 bool TorusBlock(const TAT3B& s, int w, int h, TEqBlock& b)
 {
     bool haveColStart = false, haveColEnd = false, haveRowStart = false, haveRowEnd = false;
+    // Every edge of one kind must fall on the same line; the first one found sets it.
+    auto edgeAt = [](bool& have, int& line, int at) {
+        if (have && line != at)
+            return false;
+        have = true;
+        line = at;
+        return true;
+    };
     for (int r = 0; r <= h - 2; ++r) {
         const auto& row = s[Idx(r)];
         const auto& below = s[Idx(r + 1)];
         for (int c = 0; c <= w - 2; ++c) {
             const bool here = row[Idx(c)], next = row[Idx(c + 1)], down = below[Idx(c)];
-            if (next && !here) {
-                if (haveColStart && b.C1 != c + 1)
-                    return false;
-                haveColStart = true;
-                b.C1 = c + 1;
-            }
-            if (here && !next) {
-                if (haveColEnd && b.C2 != c)
-                    return false;
-                haveColEnd = true;
-                b.C2 = c;
-            }
-            if (down && !here) {
-                if (haveRowStart && b.R1 != r + 1)
-                    return false;
-                haveRowStart = true;
-                b.R1 = r + 1;
-            }
-            if (here && !down) {
-                if (haveRowEnd && b.R2 != r)
-                    return false;
-                haveRowEnd = true;
-                b.R2 = r;
-            }
+            if (next && !here && !edgeAt(haveColStart, b.C1, c + 1))
+                return false;
+            if (here && !next && !edgeAt(haveColEnd, b.C2, c))
+                return false;
+            if (down && !here && !edgeAt(haveRowStart, b.R1, r + 1))
+                return false;
+            if (here && !down && !edgeAt(haveRowEnd, b.R2, r))
+                return false;
         }
     }
     if (b.C1 == w - 1)
