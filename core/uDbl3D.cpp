@@ -15,11 +15,6 @@ bool SameDbl3D(const TDbl3D& a, const TDbl3D& b)
            std::fabs(a[2] - b[2]) <= 1e-5;
 }
 
-TDbl3D AddDbl3D(const TDbl3D& a, const TDbl3D& b)
-{
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-
 void IncDbl3D(TDbl3D& a, const TDbl3D& b)
 {
     a[0] += b[0];
@@ -27,37 +22,9 @@ void IncDbl3D(TDbl3D& a, const TDbl3D& b)
     a[2] += b[2];
 }
 
-TDbl3D SubDbl3D(const TDbl3D& a, const TDbl3D& b)
-{
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-
 TDbl3D ScaleDbl3D(const TDbl3D& a, double s)
 {
     return {a[0] * s, a[1] * s, a[2] * s};
-}
-
-TDbl3D CrossDbl3D(const TDbl3D& a, const TDbl3D& b)
-{
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-double LengthDbl3D(const TDbl3D& a)
-{
-    return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
-}
-
-TDbl3D NormalizeDbl3D(const TDbl3D& a)
-{
-    const double len = LengthDbl3D(a);
-    if (!(len > 0.0))
-        return {0.0, 0.0, 0.0};
-    return {a[0] / len, a[1] / len, a[2] / len};
-}
-
-double DotDbl3D(const TDbl3D& a, const TDbl3D& b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
 double CosAngleDbl3D(const TDbl3D& a, const TDbl3D& b)
@@ -66,13 +33,6 @@ double CosAngleDbl3D(const TDbl3D& a, const TDbl3D& b)
     if (lens == 0.0)
         return 1.0;
     return DotDbl3D(a, b) / lens;
-}
-
-TDbl3D TriangleNormal(const TDbl3D& p0, const TDbl3D& p1, const TDbl3D& p2)
-{
-    // Unit edges keep the normal's length equal to the sine of the corner angle,
-    // which the mesh builder uses as the corner's weight.
-    return CrossDbl3D(NormalizeDbl3D(SubDbl3D(p1, p0)), NormalizeDbl3D(SubDbl3D(p2, p0)));
 }
 
 double TriangleArea(const TDbl3D& p0, const TDbl3D& p1, const TDbl3D& p2)
@@ -92,19 +52,6 @@ double SegmentAngle(double x1, double y1, double x2, double y2)
 // ---------------------------------------------------------------------------
 // Quaternions
 
-TDblQuat QuatConjugate(const TDblQuat& q)
-{
-    return {-q[0], -q[1], -q[2], q[3]};
-}
-
-TDblQuat QuatMultiply(const TDblQuat& a, const TDblQuat& b)
-{
-    const double ax = a[0], ay = a[1], az = a[2], aw = a[3];
-    const double bx = b[0], by = b[1], bz = b[2], bw = b[3];
-    return {aw * bx + ax * bw + ay * bz - az * by, aw * by - ax * bz + ay * bw + az * bx,
-            aw * bz + ax * by - ay * bx + az * bw, aw * bw - ax * bx - ay * by - az * bz};
-}
-
 TDblQuat QuatFromAxisAngle(const TDbl3D& axis, double angleRad)
 {
     const double s = std::sin(angleRad / 2.0);
@@ -123,12 +70,6 @@ TDblQuat QuatFromEulerDeg(const TDbl3D& e)
 {
     const double k = std::numbers::pi / 180.0;
     return QuatFromEulerRad({e[0] * k, e[1] * k, e[2] * k});
-}
-
-TDbl3D QuatRotate(const TDbl3D& v, const TDblQuat& q)
-{
-    const TDblQuat r = QuatMultiply(QuatMultiply(q, {v[0], v[1], v[2], 0.0}), QuatConjugate(q));
-    return {r[0], r[1], r[2]};
 }
 
 namespace {

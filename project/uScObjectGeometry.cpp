@@ -9,9 +9,135 @@
 #include <cmath>
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr double kHalfSpan = 255.0 / 256.0; // half the width of the sculpt range
+
+// Two doubles processed by one instruction each (SSE2 on x86-64). Every lane gets
+// the IEEE operation a scalar would, so results keep their bits.
+using TLanes = double __attribute__((vector_size(16)));
+using TLaneMask = long long __attribute__((vector_size(16)));
+
+struct TLanes3D {
+    TLanes X, Y, Z;
+};
+
+inline TLanes SqrtLanes(TLanes v)
+{
+#if defined(__SSE2__)
+    return _mm_sqrt_pd(v);
+#else
+    return TLanes{std::sqrt(v[0]), std::sqrt(v[1])};
+#endif
+}
+
+inline TLanes3D SubLanes(const TDbl3D& a0, const TDbl3D& b0, const TDbl3D& a1, const TDbl3D& b1)
+{
+    return {TLanes{a0[0], a1[0]} - TLanes{b0[0], b1[0]}, TLanes{a0[1], a1[1]} - TLanes{b0[1], b1[1]},
+            TLanes{a0[2], a1[2]} - TLanes{b0[2], b1[2]}};
+}
+
+// NormalizeDbl3D lane by lane, the zero vector included.
+inline TLanes3D NormalizeLanes(const TLanes3D& a)
+{
+    const TLanes len = SqrtLanes(a.X * a.X + a.Y * a.Y + a.Z * a.Z);
+    const TLaneMask positive = len > 0.0;
+    return {TLanes(TLaneMask(a.X / len) & positive), TLanes(TLaneMask(a.Y / len) & positive),
+            TLanes(TLaneMask(a.Z / len) & positive)};
+}
+
+inline TLanes3D CrossLanes(const TLanes3D& a, const TLanes3D& b)
+{
+    return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
+}
+
+inline TLanes3D AddLanes(const TLanes3D& a, const TLanes3D& b)
+{
+    return {a.X + b.X, a.Y + b.Y, a.Z + b.Z};
+}
+
+inline TLanes3D LoadLanes(const TDbl3D& a, const TDbl3D& b)
+{
+    return {TLanes{a[0], b[0]}, TLanes{a[1], b[1]}, TLanes{a[2], b[2]}};
+}
+
+inline void StoreLanes(const TLanes3D& v, TDbl3D& a, TDbl3D& b)
+{
+    a = {v.X[0], v.Y[0], v.Z[0]};
+    b = {v.X[1], v.Y[1], v.Z[1]};
+}
+
+// GridToWorld for two grid points at once: the same operations in the same order
+// as the scalar path (normalise, scale, the rotation as q * v * conj(q) with the
+// multiplications by v's zero W kept, translate), so the world points keep their
+// bits; written files are made from them.
+inline TLanes3D GridToWorldLanes(const TLanes3D& g, const TDbl3D& scale, const TDblQuat& q,
+                                 const TDbl3D& position)
+{
+    const TLanes vx = ((g.X - kSculptMin) / kHalfSpan - 1.0) * scale[0] / 2.0;
+    const TLanes vy = ((g.Y - kSculptMin) / kHalfSpan - 1.0) * scale[1] / 2.0;
+    const TLanes vz = ((g.Z - kSculptMin) / kHalfSpan - 1.0) * scale[2] / 2.0;
+    const double ax = q[0], ay = q[1], az = q[2], aw = q[3];
+    const TLanes px = aw * vx + ax * 0.0 + ay * vz - az * vy;
+    const TLanes py = aw * vy - ax * vz + ay * 0.0 + az * vx;
+    const TLanes pz = aw * vz + ax * vy - ay * vx + az * 0.0;
+    const TLanes pw = aw * 0.0 - ax * vx - ay * vy - az * vz;
+    const double bx = -ax, by = -ay, bz = -az, bw = aw;
+    return {pw * bx + px * bw + py * bz - pz * by + position[0],
+            pw * by - px * bz + py * bw + pz * bx + position[1],
+            pw * bz + px * by - py * bx + pz * bw + position[2]};
+}
+
+// A cell's normal is the sum of its two triangles' normals, each the cross product
+// of two unit edges. Every edge is normalised once here although two triangles use
+// it: the top edge of a cell is the bottom edge of the cell above it, and the
+// diagonal serves both triangles of the cell. The second triangle's edges are the
+// negated shared ones, and (-a) x (-b) = a x b holds exactly in floating point,
+// so the normals have the bits the triangle-by-triangle computation gives (zeros
+// may change sign). Cells go in pairs, one per lane.
+void ComputeFaceNormals(const TADbl3D& w, int width, int height, TADbl3D& faceNormals)
+{
+    if (width < 2 || height < 2)
+        return;
+    const std::size_t cells = Idx(width - 1);
+    const std::size_t lastCellRow = Idx(height - 2);
+    // The unit bottom edges of cell row r are parked in row r + 1 of the normals,
+    // where the next row reads them as its top edges just before it overwrites
+    // them with its own normals; so nothing is allocated and nothing can fail.
+    for (std::size_t r = 0; r <= lastCellRow; ++r) {
+        const TDbl3D* upper = w[r].data();
+        const TDbl3D* lower = w[r + 1].data();
+        TDbl3D* normals = faceNormals[r].data();
+        TDbl3D* parked = r < lastCellRow ? faceNormals[r + 1].data() : nullptr;
+        std::size_t c = 0;
+        for (; c + 1 < cells; c += 2) {
+            const TLanes3D top = r == 0
+                ? NormalizeLanes(SubLanes(upper[c + 1], upper[c], upper[c + 2], upper[c + 1]))
+                : LoadLanes(normals[c], normals[c + 1]);
+            const TLanes3D bottom =
+                NormalizeLanes(SubLanes(lower[c + 1], lower[c], lower[c + 2], lower[c + 1]));
+            const TLanes3D diagonal =
+                NormalizeLanes(SubLanes(lower[c + 1], upper[c], lower[c + 2], upper[c + 1]));
+            const TLanes3D normal =
+                NormalizeLanes(AddLanes(CrossLanes(top, diagonal), CrossLanes(bottom, diagonal)));
+            StoreLanes(normal, normals[c], normals[c + 1]);
+            if (parked)
+                StoreLanes(bottom, parked[c], parked[c + 1]);
+        }
+        for (; c < cells; ++c) {
+            const TDbl3D top = r == 0 ? NormalizeDbl3D(SubDbl3D(upper[c + 1], upper[c])) : normals[c];
+            const TDbl3D bottom = NormalizeDbl3D(SubDbl3D(lower[c + 1], lower[c]));
+            const TDbl3D diagonal = NormalizeDbl3D(SubDbl3D(lower[c + 1], upper[c]));
+            normals[c] = NormalizeDbl3D(AddDbl3D(CrossDbl3D(top, diagonal), CrossDbl3D(bottom, diagonal)));
+            if (parked)
+                parked[c] = bottom;
+        }
+    }
+}
 
 } // namespace
 
@@ -34,7 +160,7 @@ void TScObject::ClampScale()
         s = std::isnan(s) ? kMinObjectScale : std::clamp(s, kMinObjectScale, kMaxObjectScale);
 }
 
-TDbl3D TScObject::GridToWorld(const TDbl3D& g) const
+[[gnu::always_inline]] inline TDbl3D TScObject::GridToWorld(const TDbl3D& g) const
 {
     TDbl3D local;
     for (int i = 0; i < 3; ++i) {
@@ -54,18 +180,17 @@ void TScObject::Recompute()
     for (int r = 0; r < rows; ++r) {
         const auto& src = grid[Idx(r)];
         auto& dst = WorldPoints[Idx(r)];
-        const int cols = std::min(FWidth, static_cast<int>(src.size()));
-        for (int c = 0; c < cols; ++c)
-            dst[Idx(c)] = GridToWorld(src[Idx(c)]);
-    }
-    const TADbl3D& w = WorldPoints;
-    for (int r = 0; r + 1 < FHeight; ++r)
-        for (int c = 0; c + 1 < FWidth; ++c) {
-            const std::size_t r0 = Idx(r), r1 = Idx(r + 1), c0 = Idx(c), c1 = Idx(c + 1);
-            const TDbl3D t1 = TriangleNormal(w[r0][c0], w[r0][c1], w[r1][c1]);
-            const TDbl3D t2 = TriangleNormal(w[r1][c1], w[r1][c0], w[r0][c0]);
-            FaceNormals[r0][c0] = NormalizeDbl3D(AddDbl3D(t1, t2));
+        const std::size_t cols = Idx(std::min(FWidth, static_cast<int>(src.size())));
+        std::size_t c = 0;
+        for (; c + 1 < cols; c += 2) {
+            const TLanes3D world =
+                GridToWorldLanes(LoadLanes(src[c], src[c + 1]), Scale, Rotation, Position);
+            StoreLanes(world, dst[c], dst[c + 1]);
         }
+        for (; c < cols; ++c)
+            dst[c] = GridToWorld(src[c]);
+    }
+    ComputeFaceNormals(WorldPoints, FWidth, FHeight, FaceNormals);
     for (int k = 0; k < 8; ++k) {
         const TDbl3D corner{(k & 4) ? kSculptMax : kSculptMin, (k & 2) ? kSculptMax : kSculptMin,
             (k & 1) ? kSculptMax : kSculptMin};

@@ -1,5 +1,6 @@
 #include "project/uScObjectList.h"
 
+#include "core/uParallel.h"
 #include "core/uScError.h"
 #include "core/uScReport.h"
 
@@ -25,6 +26,24 @@ bool SameShapes(const TScPrims& source, const TScPrims& target)
                 return false;
     }
     return true;
+}
+
+// Recomputes the objects, on several threads when there is enough work: objects
+// share nothing they write, and a prim shared by many objects is only read.
+void RecomputeEach(const std::vector<TScObject*>& objects)
+{
+    long long points = 0;
+    for (const TScObject* obj : objects)
+        points += static_cast<long long>(obj->Width()) * obj->Height();
+    // Starting a thread costs about as much as recomputing a few thousand points.
+    const int workers = objects.size() < 2 ? 1 : WorkerCount(points, 1LL << 15);
+    if (workers == 1) {
+        for (TScObject* obj : objects)
+            obj->Recompute();
+        return;
+    }
+    RunBands(workers, static_cast<int>(objects.size()),
+             [&](int, int band) { objects[static_cast<std::size_t>(band)]->Recompute(); });
 }
 
 } // namespace
@@ -315,9 +334,12 @@ void TScObjects::PrimChanged()
     // Sharing is by the prim itself: two prims may carry one file name after both
     // were saved into one folder, and only the edited one has changed.
     const TScPrim* prim = &Active->Prim();
+    std::vector<TScObject*> sharers;
+    sharers.reserve(FItems.size());
     for (auto& obj : FItems)
         if (&obj->Prim() == prim)
-            obj->Recompute();
+            sharers.push_back(obj.get());
+    RecomputeEach(sharers);
     UpdateFrame(false);
 }
 
@@ -330,16 +352,22 @@ void TScObjects::ViewChanged()
 
 void TScObjects::RecomputeAll()
 {
+    std::vector<TScObject*> all;
+    all.reserve(FItems.size());
     for (auto& obj : FItems)
-        obj->Recompute();
+        all.push_back(obj.get());
+    RecomputeEach(all);
     UpdateFrame(true);
 }
 
 void TScObjects::RecomputeSelected()
 {
+    std::vector<TScObject*> chosen;
+    chosen.reserve(FItems.size());
     for (auto& obj : FItems)
         if (obj->Selected && !obj->Locked)
-            obj->Recompute();
+            chosen.push_back(obj.get());
+    RecomputeEach(chosen);
     UpdateFrame(true);
 }
 
