@@ -275,6 +275,43 @@ TEST_F(ScObject, FaceNormalsAndFrontSurface)
     }
 }
 
+// The world points and cell normals are computed two at a time with shared edges;
+// they must equal, bit for bit, the plain formulas: the normalised grid point
+// scaled, rotated by q * v * conj(q) and moved, and per cell the normalised sum of
+// the two triangle normals. Odd and even widths (a lone last cell or point), a
+// collapsed row and a repeated point (zero edges) are included.
+TEST_F(ScObject, WorldPointsAndNormalsEqualThePlainFormulas)
+{
+    for (const int width : {2, 5, 8}) {
+        SCOPED_TRACE(width);
+        TADbl3D g = TestGrid(width, 4);
+        for (auto& p : g[1])
+            p = g[1][0];
+        g[2][1] = g[2][0];
+        TScPrim& prim = LoadedPrim(FPrims, FPrims.UniqueName("p"), stPlane, g);
+        TScObject o("o", false, TScPrimHold::Take(FPrims, prim));
+        o.Position = {0.25, -1.5, 3.0};
+        o.SetScale({0.5, 3.0, 1.25});
+        o.SetRotation(QuatFromEulerDeg({31.0, -47.0, 112.0}));
+        o.Recompute();
+        for (std::size_t r = 0; r < g.size(); ++r)
+            for (std::size_t c = 0; c < g[r].size(); ++c) {
+                TDbl3D local;
+                for (std::size_t i = 0; i < 3; ++i)
+                    local[i] = ((g[r][c][i] - kSculptMin) / (255.0 / 256.0) - 1.0) * o.Scale[i] / 2.0;
+                const TDbl3D world = AddDbl3D(QuatRotate(local, o.Rotation), o.Position);
+                EXPECT_EQ(o.WorldPoints[r][c], world) << r << "," << c;
+            }
+        const TADbl3D& w = o.WorldPoints;
+        for (std::size_t r = 0; r + 1 < w.size(); ++r)
+            for (std::size_t c = 0; c + 1 < w[r].size(); ++c) {
+                const TDbl3D t1 = TriangleNormal(w[r][c], w[r][c + 1], w[r + 1][c + 1]);
+                const TDbl3D t2 = TriangleNormal(w[r + 1][c + 1], w[r + 1][c], w[r][c]);
+                EXPECT_EQ(o.FaceNormals[r][c], NormalizeDbl3D(AddDbl3D(t1, t2))) << r << "," << c;
+            }
+    }
+}
+
 TEST_F(ScObject, FrontSurfaceMergesAcrossTheSeam)
 {
     // Columns 0..2 run along +X; the cylinder's stitching brings column 3 back onto
