@@ -206,26 +206,31 @@ void TScObject::ProjectToView()
 
 void TScObject::ProjectToView(const TViewSide& side)
 {
-    for (int r = 0; r < FHeight; ++r)
-        for (int c = 0; c < FWidth; ++c)
-            ScreenPoints[Idx(r)][Idx(c)] = ProjectPoint(side, WorldPoints[Idx(r)][Idx(c)]);
     for (int k = 0; k < 8; ++k)
         ScreenBox[Idx(k)] = ProjectPoint(side, BoxCorners[Idx(k)]);
+    for (std::size_t r = 0; r < Idx(FHeight); ++r) {
+        const TDbl3D* world = WorldPoints[r].data();
+        TDbl2D* screen = ScreenPoints[r].data();
+        for (std::size_t c = 0; c < Idx(FWidth); ++c)
+            screen[c] = ProjectPoint(side, world[c]);
+    }
 
-    TAT3B& s = SurfacePoints;
-    for (auto& row : s)
+    for (auto& row : SurfacePoints)
         std::fill(row.begin(), row.end(), false);
-    for (int r = 0; r + 1 < FHeight; ++r)
-        for (int c = 0; c + 1 < FWidth; ++c)
-            if (FacesViewer(side, FaceNormals[Idx(r)][Idx(c)])) {
-                s[Idx(r)][Idx(c)] = true;
-                s[Idx(r)][Idx(c + 1)] = true;
-                s[Idx(r + 1)][Idx(c)] = true;
-                s[Idx(r + 1)][Idx(c + 1)] = true;
+    for (std::size_t r = 0; r + 1 < Idx(FHeight); ++r) {
+        const TDbl3D* normals = FaceNormals[r].data();
+        auto& upper = SurfacePoints[r];
+        auto& lower = SurfacePoints[r + 1];
+        for (std::size_t c = 0; c + 1 < Idx(FWidth); ++c)
+            if (FacesViewer(side, normals[c])) {
+                upper[c] = upper[c + 1] = true;
+                lower[c] = lower[c + 1] = true;
             }
+    }
     if (FWidth == 0 || FHeight == 0)
         return;
 
+    TAT3B& s = SurfacePoints;
     const TStitchType type = Prim().StitchType;
     const std::size_t lastCol = Idx(FWidth - 1);
     const std::size_t lastRow = Idx(FHeight - 1);
