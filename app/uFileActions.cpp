@@ -158,7 +158,7 @@ bool TMainFrm::SaveProject()
         const std::string file = AutoRename(base, filter == 0 ? ".txt" : ".xml", Settings.FileOverWrite);
         ok = Guarded([&] {
             if (filter == 0)
-                RaiseIfFailed(SaveTextProject(project, file, Settings.FileOverWrite));
+                RaiseIfFailed(SaveTextProject(project, file, Settings.FileOverWrite, Settings.TgaSize));
             else
                 RaiseIfFailed(SaveXmlProject(project, file));
         });

@@ -1,7 +1,6 @@
 // Reading and writing sculpt grids as TGA, PNG and object XML, next to the cost of
 // the codecs alone (picture load/save; pugixml parse plus number conversion).
 #include "core/uFileUtil.h"
-#include "core/uSettings.h"
 #include "sculptfiles/uScFileIO.h"
 #include "sculptfiles/uScObjectXml.h"
 #include "sculptfiles/uVCLBitmapEx.h"
@@ -48,29 +47,26 @@ std::string FileFor(const TGridSize& s, const char* ext)
 }
 
 // Writing the same name again and again must replace the file, not number it.
-void PrepareSettings()
+std::string SaveMap(const std::string& name, const TADbl3D& grid)
 {
-    Settings.FileOverWrite = true;
-    Settings.TgaSize = 64;
+    return SaveSculptImage(name, grid, kDefaultTgaSize, true);
 }
 
 void BM_SaveSculptImage(benchmark::State& state, const char* ext)
 {
-    PrepareSettings();
     const TGridSize& s = kSizes[state.range(0)];
     const TADbl3D grid = MakeGrid(s.Width, s.Height);
     const std::string name = FileFor(s, ext);
     for (auto _ : state)
-        benchmark::DoNotOptimize(SaveSculptImage(name, grid));
+        benchmark::DoNotOptimize(SaveMap(name, grid));
     state.SetLabel(s.Label);
 }
 
 void BM_LoadSculptImage(benchmark::State& state, const char* ext)
 {
-    PrepareSettings();
     const TGridSize& s = kSizes[state.range(0)];
     const std::string name = FileFor(s, ext);
-    SaveSculptImage(name, MakeGrid(s.Width, s.Height));
+    SaveMap(name, MakeGrid(s.Width, s.Height));
     TADbl3D grid;
     for (auto _ : state) {
         TStitchType st = stAutoDetect;
@@ -83,10 +79,9 @@ void BM_LoadSculptImage(benchmark::State& state, const char* ext)
 // The picture codec alone on the same file: what LoadSculptImage costs beyond it is ours.
 void BM_PictureLoad(benchmark::State& state, const char* ext)
 {
-    PrepareSettings();
     const TGridSize& s = kSizes[state.range(0)];
     const std::string name = FileFor(s, ext);
-    SaveSculptImage(name, MakeGrid(s.Width, s.Height));
+    SaveMap(name, MakeGrid(s.Width, s.Height));
     for (auto _ : state) {
         TVCLBitmapEx picture;
         picture.LoadFromFile(name);
@@ -97,11 +92,10 @@ void BM_PictureLoad(benchmark::State& state, const char* ext)
 
 void BM_PictureSave(benchmark::State& state, const char* ext)
 {
-    PrepareSettings();
     const TGridSize& s = kSizes[state.range(0)];
     // The very picture SaveSculptImage paints, saved again by the codec alone.
     const std::string source = FileFor(s, ext);
-    SaveSculptImage(source, MakeGrid(s.Width, s.Height));
+    SaveMap(source, MakeGrid(s.Width, s.Height));
     const std::string name = Folder() + "plain-" + s.Label + ext;
     TVCLBitmapEx picture;
     picture.LoadFromFile(source);

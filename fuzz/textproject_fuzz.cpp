@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         for (int c = 0; c < 33; ++c)
             grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = {
                 ByteToCoord(c * 7), ByteToCoord(r * 7), ByteToCoord((r + c) % 256)};
-    SaveSculptImage(gDir->path().toStdString() + "/ball.tga", grid);
+    SaveSculptImage(gDir->path().toStdString() + "/ball.tga", grid, kDefaultTgaSize, false);
     return 0;
 }
 

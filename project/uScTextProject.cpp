@@ -224,7 +224,8 @@ std::string TextProjectRecord(const TScObject& obj)
     return out;
 }
 
-TScWriteResult SaveTextProject(TScObjects& project, const std::string& fileName, bool overwrite)
+TScWriteResult SaveTextProject(TScObjects& project, const std::string& fileName, bool overwrite,
+                               int tgaSize)
 {
     TScWriteResult result;
     const std::size_t mark = SaveWarnings().size();
@@ -236,7 +237,7 @@ TScWriteResult SaveTextProject(TScObjects& project, const std::string& fileName,
         SeparateSharedMapNames(project.Prims(), folder);
         std::string failed;
         for (int i = 0; i < project.Prims().Count(); ++i) {
-            TScWriteResult map = SaveToFolder(project.Prims()[i], folder, ".tga", overwrite);
+            TScWriteResult map = SaveToFolder(project.Prims()[i], folder, ".tga", overwrite, tgaSize);
             result.Written.insert(result.Written.end(), map.Written.begin(), map.Written.end());
             if (!map.Ok())
                 failed += (failed.empty() ? "" : " ") + map.Error;

@@ -19,13 +19,15 @@ inline constexpr std::size_t kMaxTextProjectSize = 16u << 20;
 
 // Writes every prim as a TGA sculpt map into the project file's folder (maps that
 // hold the same grid already are not rewritten; with overwrite ("File OverWrite")
-// off a differing file moves the map to a numbered name), then one record per object,
-// CR LF line ends, through a temporary file. Two prims that would land in one map
+// off a differing file moves the map to a numbered name; maps are written with
+// tgaSize, "Tga Size"), then one record per object, CR LF line ends, through a
+// temporary file. Two prims that would land in one map
 // file are kept apart by a numbered name. Nothing is written for a project
 // without objects or with a grid no sculpt map holds; the project file is not
 // written when a map could not be. The result lists the files written, the
 // renames (also added to the save warnings) and the error.
-TScWriteResult SaveTextProject(TScObjects& project, const std::string& fileName, bool overwrite);
+TScWriteResult SaveTextProject(TScObjects& project, const std::string& fileName, bool overwrite,
+                               int tgaSize);
 
 // Replaces project by the file's objects when it holds at least one record (a line
 // of five or more fields); otherwise, and when the file does not exist, the project

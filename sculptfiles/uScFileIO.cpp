@@ -2,7 +2,6 @@
 
 #include "core/uFileUtil.h"
 #include "core/uScError.h"
-#include "core/uSettings.h"
 #include "sculptfiles/uScFileName.h"
 #include "sculptfiles/uScObj.h"
 #include "sculptfiles/uScObjectXml.h"
@@ -126,9 +125,9 @@ std::string TryLoadSculptImage(const std::string& fileName, TStitchType& stitchT
 }
 
 // The scale of a written image: "Tga Size" / 32, kept to a scale the reader accepts.
-int WriteScale()
+int WriteScale(int tgaSize)
 {
-    const int k = Settings.TgaSize / 32;
+    const int k = tgaSize / 32;
     int best = kScales[0];
     for (int s : kScales)
         if (s <= k)
@@ -212,7 +211,7 @@ bool IsSculptMapSize(int width, int height)
     return false;
 }
 
-void WriteSculptImage(const std::string& fileName, const TADbl3D& grid)
+void WriteSculptImage(const std::string& fileName, const TADbl3D& grid, int tgaSize)
 {
     if (grid.empty())
         throw TScError("Cannot write file \"" + fileName + "\": the grid is empty.");
@@ -223,7 +222,7 @@ void WriteSculptImage(const std::string& fileName, const TADbl3D& grid)
     if (width < 2 || height < 2)
         throw TScError("Cannot write file \"" + fileName + "\": the grid has no faces.");
 
-    const int k = WriteScale();
+    const int k = WriteScale(tgaSize);
     const int half = k / 2;
     TVCLBitmapEx bitmap;
     bitmap.SetSize((width - 1) * k, (height - 1) * k);
@@ -259,7 +258,8 @@ void WriteSculptImage(const std::string& fileName, const TADbl3D& grid)
     bitmap.SaveToFile(fileName);
 }
 
-std::string SaveSculptImage(const std::string& fileName, const TADbl3D& grid)
+std::string SaveSculptImage(const std::string& fileName, const TADbl3D& grid, int tgaSize,
+                            bool overwrite)
 {
     if (grid.empty())
         return {};
@@ -271,9 +271,9 @@ std::string SaveSculptImage(const std::string& fileName, const TADbl3D& grid)
         return {};
 
     const bool png = UpperExt(fileName) == ".PNG";
-    const std::string name = AutoRename(WithoutExt(fileName), png ? ".png" : ".tga");
+    const std::string name = AutoRename(WithoutExt(fileName), png ? ".png" : ".tga", overwrite);
     try {
-        WriteSculptImage(name, grid);
+        WriteSculptImage(name, grid, tgaSize);
     } catch (const std::exception& e) {
         AddSaveWarning(WriteFailureLine(name, e.what()));
         return {};
@@ -308,11 +308,12 @@ TScReadResult LoadSculptFile(const std::string& fileName, TStitchType& stitchTyp
     return result;
 }
 
-std::string SaveSculptFile(const std::string& fileName, TStitchType stitchType, const TADbl3D& grid)
+std::string SaveSculptFile(const std::string& fileName, TStitchType stitchType, const TADbl3D& grid,
+                           int tgaSize, bool overwrite)
 {
     const std::string ext = UpperExt(fileName);
     if (IsImageExt(ext))
-        return SaveSculptImage(fileName, grid);
+        return SaveSculptImage(fileName, grid, tgaSize, overwrite);
     if (ext == ".OBJ")
         return {};
     const std::string name = WithoutExt(fileName) + ".xml";

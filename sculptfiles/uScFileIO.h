@@ -22,9 +22,11 @@ TScReadResult LoadSculptFile(const std::string& fileName, TStitchType& stitchTyp
 // Writes grid by the extension: images through SaveSculptImage, ".obj" writes
 // nothing, anything else the object XML file with the extension replaced by ".xml"
 // (under exactly that name: renaming is the caller's business for object files).
-// Returns the name written, "" when nothing was written. Raises TScError when the
-// object XML file cannot be written.
-std::string SaveSculptFile(const std::string& fileName, TStitchType stitchType, const TADbl3D& grid);
+// tgaSize and overwrite are the image's, as SaveSculptImage takes them. Returns
+// the name written, "" when nothing was written. Raises TScError when the object
+// XML file cannot be written.
+std::string SaveSculptFile(const std::string& fileName, TStitchType stitchType, const TADbl3D& grid,
+                           int tgaSize, bool overwrite);
 
 // Reads a sculpt map image; any failure (unreadable file, unsupported aspect ratio
 // or pixel scale) gives the "32x32" primitive without a message, and the result
@@ -34,15 +36,20 @@ TScReadResult LoadSculptImage(const std::string& fileName, TStitchType& stitchTy
 // 1024 faces in one of the seven aspect ratios. Any other grid written as an image
 // would read back as the fallback shape.
 bool IsSculptMapSize(int width, int height);
-// Writes the grid as a sculpt map of "Tga Size" / 32 pixels per face under exactly
-// fileName: PNG for a ".png" name, a 24-bit TGA otherwise. Raises TScError with
-// the reason when the grid is empty or the file cannot be written.
-void WriteSculptImage(const std::string& fileName, const TADbl3D& grid);
-// Writes the grid as a sculpt map of "Tga Size" / 32 pixels per face: PNG for a
-// ".png" name, a 24-bit TGA otherwise (".bmp" too), under AutoRename's name.
-// Returns that name; "" when the grid is empty or writing failed (the failure is
-// added to the save warnings).
-std::string SaveSculptImage(const std::string& fileName, const TADbl3D& grid);
+// The "Tga Size" a sculpt map is written with unless the user chose 128: the
+// pixels of 32 faces, 2 pixels per face.
+inline constexpr int kDefaultTgaSize = 64;
+// Writes the grid as a sculpt map of tgaSize / 32 pixels per face ("Tga Size": 64
+// or 128; other sizes take the largest scale a reader accepts below them) under
+// exactly fileName: PNG for a ".png" name, a 24-bit TGA otherwise. Raises
+// TScError with the reason when the grid is empty or the file cannot be written.
+void WriteSculptImage(const std::string& fileName, const TADbl3D& grid, int tgaSize);
+// Writes the grid as WriteSculptImage does: PNG for a ".png" name, a 24-bit TGA
+// otherwise (".bmp" too), under AutoRename's name with overwrite ("File
+// OverWrite"). Returns that name; "" when the grid is empty or writing failed (the
+// failure is added to the save warnings).
+std::string SaveSculptImage(const std::string& fileName, const TADbl3D& grid, int tgaSize,
+                            bool overwrite);
 
 // requested unless it is stAutoDetect; otherwise the type the grid's seams show.
 TStitchType DetectStitchType(const TADbl3D& grid, int width, int height, TStitchType requested);

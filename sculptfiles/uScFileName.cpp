@@ -3,7 +3,6 @@
 #include "core/uNumText.h"
 #include "core/uScError.h"
 #include "core/uScReport.h"
-#include "core/uSettings.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -40,11 +39,6 @@ std::string ThreeDigits(int counter)
 }
 
 }  // namespace
-
-std::string AutoRename(const std::string& baseName, const std::string& ext)
-{
-    return AutoRename(baseName, ext, Settings.FileOverWrite);
-}
 
 std::string AutoRename(const std::string& baseName, const std::string& ext, bool overwrite)
 {

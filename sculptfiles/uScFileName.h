@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-// The name to write for baseName + ext (ext with its dot). With "File OverWrite"
-// off, an existing file moves the name on to the next free three-digit suffix
-// (rock_005 -> rock_006) and the rename is noted in the save warnings.
-std::string AutoRename(const std::string& baseName, const std::string& ext);
-// The same with "File OverWrite" given: overwrite keeps baseName + ext as it is.
+// The name to write for baseName + ext (ext with its dot). With overwrite ("File
+// OverWrite") it is baseName + ext as it is; otherwise an existing file moves the
+// name on to the next free three-digit suffix (rock_005 -> rock_006) and the
+// rename is noted in the save warnings.
 std::string AutoRename(const std::string& baseName, const std::string& ext, bool overwrite);
 // The base for a set of files baseName + suffix + ext that must keep one base: the
 // first base in AutoRename's order (baseName, then numbered) under which every

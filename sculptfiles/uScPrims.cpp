@@ -157,10 +157,10 @@ TScPrim* TScPrims::FindByName(const std::string& fileName) const
     return index < 0 ? nullptr : Items[static_cast<std::size_t>(index)].get();
 }
 
-void TScPrims::SaveAll(const std::string& folder, bool overwrite)
+void TScPrims::SaveAll(const std::string& folder, bool overwrite, int tgaSize)
 {
     for (const auto& prim : Items)
-        SaveToFolder(*prim, folder, ".tga", overwrite);
+        SaveToFolder(*prim, folder, ".tga", overwrite, tgaSize);
 }
 
 void TScPrims::Snapshot(TScPrims& target, TScPrimTbl& table)
@@ -179,7 +179,7 @@ void TScPrims::Snapshot(TScPrims& target, TScPrimTbl& table)
 }
 
 TScWriteResult SaveToFolder(TScPrim& prim, const std::string& folder, const std::string& ext,
-                            bool overwrite)
+                            bool overwrite, int tgaSize)
 {
     TScWriteResult result;
     std::string dir = folder;
@@ -206,7 +206,7 @@ TScWriteResult SaveToFolder(TScPrim& prim, const std::string& folder, const std:
         if (useExt == ".xml")
             WriteObjectXml(path, prim.StitchType, prim.Grid);
         else
-            WriteSculptImage(path, prim.Grid);
+            WriteSculptImage(path, prim.Grid, tgaSize);
     } catch (const std::exception& e) {
         result.Error = e.what();
         return result;

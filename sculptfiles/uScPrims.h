@@ -58,8 +58,8 @@ public:
     int IndexOfName(const std::string& fileName) const;
     TScPrim* FindByName(const std::string& fileName) const;
 
-    // SaveToFolder(prim, folder, ".tga", overwrite) for every prim in list order.
-    void SaveAll(const std::string& folder, bool overwrite);
+    // SaveToFolder(prim, folder, ".tga", overwrite, tgaSize) for every prim in list order.
+    void SaveAll(const std::string& folder, bool overwrite, int tgaSize);
     // Clears target, fills it with copies of this list's prims in order and table with
     // one {Source, Copy} pair per prim. A list snapshotted into itself stays as it is
     // and the table pairs every prim with itself.
@@ -80,11 +80,12 @@ private:
 // Saves the prim's grid as folder + its base name + ext (ext empty: the extension of
 // FileName, else ".xml"), unless that file already holds the same grid. A differing
 // existing file is not overwritten unless overwrite ("File OverWrite") is on: the grid goes to the
-// next free numbered name, which is reported in the save warnings. FileName becomes
-// the bare name (no folder) of the file that holds the grid. The result lists the
+// next free numbered name, which is reported in the save warnings. Images are
+// written with tgaSize ("Tga Size", see WriteSculptImage). FileName becomes the
+// bare name (no folder) of the file that holds the grid. The result lists the
 // file written, or says why it could not be (FileName is then unchanged).
 TScWriteResult SaveToFolder(TScPrim& prim, const std::string& folder, const std::string& ext,
-                            bool overwrite);
+                            bool overwrite, int tgaSize);
 
 // The prim's sculpted_prim element for the project file, lines ended by CR LF; empty
 // when the grid has no rows.

@@ -100,12 +100,12 @@ bool IsImageOutput(const std::string& out)
     return ext == ".TGA" || ext == ".PNG";
 }
 
-// "Tga Size" is still read by the map writer from the settings; the renaming takes
-// its choice as an argument.
-void ApplyWriteOptions(const TCliArgs& args)
+// "Tga Size": the option (CheckTgaSize let only "64" and "128" through), or the setting.
+int TgaSize(const TCliArgs& args)
 {
     if (const auto v = args.Value("--tga-size"))
-        Settings.TgaSize = ParseIntArg(*v, 64, 128, "--tga-size") == 128 ? 128 : 64;
+        return *v == "128" ? 128 : 64;
+    return Settings.TgaSize;
 }
 
 // "File OverWrite": the setting, or the option.
@@ -270,7 +270,7 @@ int RunInfo(const TCliArgs& args, TCliContext& ctx)
 // ---- primitive, convert ------------------------------------------------------
 
 std::string WriteGrid(const std::string& out, TStitchType stitchType, const TADbl3D& grid,
-                      bool overwrite, const TCliInputs& inputs)
+                      bool overwrite, int tgaSize, const TCliInputs& inputs)
 {
     // The prim applies the seams of the stitching type.
     const TScPrim prim(out, grid, stitchType);
@@ -279,7 +279,7 @@ std::string WriteGrid(const std::string& out, TStitchType stitchType, const TADb
                        " x " + std::to_string(prim.Height) +
                        " points is no sculpt map size (1024 faces: 32x32, 64x16, 16x64, ...); "
                        "write object XML instead");
-    return WriteSculpt(out, prim.StitchType, prim.Grid, overwrite, inputs);
+    return WriteSculpt(out, prim.StitchType, prim.Grid, overwrite, tgaSize, inputs);
 }
 
 int RunPrimitive(const TCliArgs& args, TCliContext& ctx)
@@ -299,11 +299,10 @@ int RunPrimitive(const TCliArgs& args, TCliContext& ctx)
                              p[0] + "\"");
     CheckTgaSize(args);
     ctx.LoadCliSettings();
-    ApplyWriteOptions(args);
 
     TADbl3D grid;
     MakePrimitive(std::to_string(columns) + "x" + std::to_string(rows), type, grid);
-    Out(WriteGrid(out, type, grid, Overwrite(args), TCliInputs()) + "\n");
+    Out(WriteGrid(out, type, grid, Overwrite(args), TgaSize(args), TCliInputs()) + "\n");
     return kExitOk;
 }
 
@@ -318,12 +317,11 @@ int RunConvert(const TCliArgs& args, TCliContext& ctx)
         args.Value("--type") ? ParseStitchArg(*args.Value("--type"), true) : stAutoDetect;
     CheckTgaSize(args);
     ctx.LoadCliSettings();
-    ApplyWriteOptions(args);
 
     const TSculptRead r = ReadSculptInput(in, requested, "use the project or export command");
     TCliInputs inputs;
     inputs.Add(in);
-    Out(WriteGrid(out, r.StitchType, r.Grid, Overwrite(args), inputs) + "\n");
+    Out(WriteGrid(out, r.StitchType, r.Grid, Overwrite(args), TgaSize(args), inputs) + "\n");
     return kExitOk;
 }
 
@@ -386,7 +384,6 @@ int RunProject(const TCliArgs& args, TCliContext& ctx)
         throw TCliUsageError("OUT must end in .xml (project XML) or .txt (HALKO text): \"" + out +
                              "\"");
     ctx.LoadCliSettings();
-    ApplyWriteOptions(args);
 
     TScPrims prims;
     TScObjects project(prims, false);
@@ -401,7 +398,7 @@ int RunProject(const TCliArgs& args, TCliContext& ctx)
         RefuseMapsOverInputs(project,
                              QFileInfo(QString::fromStdString(name)).absolutePath().toStdString() + "/",
                              inputs);
-    return Report(SaveTextProject(project, name, overwrite));
+    return Report(SaveTextProject(project, name, overwrite, Settings.TgaSize));
 }
 
 // ---- export ------------------------------------------------------------------
@@ -423,7 +420,6 @@ int RunExport(const TCliArgs& args, TCliContext& ctx)
     if (const auto v = args.Value("--optimize"))
         optimize = ParseIntArg(*v, 0, 2, "--optimize");
     ctx.LoadCliSettings();
-    ApplyWriteOptions(args);
     TColladaOptions options = ColladaOptionsFrom(Settings);
     options.OverWrite = Overwrite(args);
     if (const auto lod = args.Switch("--lod", "--no-lod"))
@@ -472,8 +468,6 @@ int RunRender(const TCliArgs& args, TCliContext& ctx)
     if (const auto v = args.Value("--point-edit"))
         pointEdit = ParseIntArg(*v, 1, 1 << 20, "--point-edit");
     ctx.LoadCliSettings();
-
-    ApplyWriteOptions(args);
 
     TScPrims prims;
     TScObjects project(prims, false);

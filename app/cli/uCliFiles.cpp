@@ -301,7 +301,7 @@ bool IsSculptOutput(const std::string& out)
 }
 
 std::string WriteSculpt(const std::string& out, TStitchType stitchType, const TADbl3D& grid,
-                        bool overwrite, const TCliInputs& inputs)
+                        bool overwrite, int tgaSize, const TCliInputs& inputs)
 {
     const std::string ext = UpperExt(out);
     if (ext != ".TGA" && ext != ".PNG" && ext != ".XML")
@@ -316,6 +316,6 @@ std::string WriteSculpt(const std::string& out, TStitchType stitchType, const TA
     if (ext == ".XML")
         WriteObjectXml(name, stitchType, grid);
     else
-        WriteSculptImage(name, grid);
+        WriteSculptImage(name, grid, tgaSize);
     return name;
 }

@@ -243,8 +243,9 @@ int RunTransform(const TCliArgs& args, const std::function<void()>& loadSettings
     const TStitchType requested = args.Value("--type") ? ParseType(*args.Value("--type"))
                                                        : stAutoDetect;
     loadSettings();
-    if (const auto v = args.Value("--tga-size"))
-        Settings.TgaSize = *v == "128" ? 128 : 64;
+    // CheckUsage let only "64" and "128" through.
+    const auto tgaOption = args.Value("--tga-size");
+    const int tgaSize = tgaOption ? (*tgaOption == "128" ? 128 : 64) : Settings.TgaSize;
     const bool symmetric =
         args.Switch("--symmetric", "--no-symmetric").value_or(Settings.MaximizeWithSymmetry);
     const double radius = args.Value("--radius")
@@ -281,7 +282,7 @@ int RunTransform(const TCliArgs& args, const std::function<void()>& loadSettings
     TCliInputs inputs;
     inputs.Add(in);
     const bool overwrite = Settings.FileOverWrite || args.Has("--overwrite");
-    const std::string written = WriteSculpt(out, prim->StitchType, prim->Grid, overwrite, inputs);
+    const std::string written = WriteSculpt(out, prim->StitchType, prim->Grid, overwrite, tgaSize, inputs);
     std::fwrite(written.data(), 1, written.size(), stdout);
     std::fputc('\n', stdout);
     return kExitOk;

@@ -106,7 +106,8 @@ protected:
         TStitchType type = stSphere;
         TADbl3D grid;
         MakePrimitive(size, type, grid);
-        return QString::fromStdString(SaveSculptImage(Path(name).toStdString(), grid));
+        return QString::fromStdString(
+            SaveSculptImage(Path(name).toStdString(), grid, kDefaultTgaSize, false));
     }
 
     // Creates and shows the window with the command line's files, with the

@@ -5,6 +5,7 @@
 #include "project/uScTextProject.h"
 #include "sculptfiles/uScFileIO.h"
 #include "sculptfiles/uScFileName.h"
+#include "sculptfiles/uVCLBitmapEx.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -60,7 +61,7 @@ protected:
     {
         const std::string path = Path(rel);
         QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
-        EXPECT_EQ(SaveSculptImage(path, grid), path);
+        EXPECT_EQ(SaveSculptImage(path, grid, kDefaultTgaSize, false), path);
         return path;
     }
     TScObject& AddFromFile(TScObjects& project, const std::string& name, const std::string& file,
@@ -149,9 +150,25 @@ TEST_F(TextProject, ExampleObjectIsWrittenAsTheExampleLine)
     FProject.AddObject("anything", "", &prim, stSphere);
     EXPECT_EQ(TextProjectRecord(FProject[0]), kExampleLine);
     const std::string file = Path("p.txt");
-    SaveTextProject(FProject, file, Settings.FileOverWrite);
+    SaveTextProject(FProject, file, Settings.FileOverWrite, kDefaultTgaSize);
     EXPECT_EQ(ReadWholeFile(file), std::string(kExampleLine) + "\r\n");
     EXPECT_EQ(FilesIn("."), (QStringList{"ball.tga", "p.txt"}));
+}
+
+TEST_F(TextProject, MapsAreWrittenAtTheTgaSizeGiven)
+{
+    TScPrim& prim = LoadedPrim(FPrims, "ball.tga", stSphere, MapGrid(1));
+    FProject.AddObject("ball", "", &prim, stSphere);
+    for (int tgaSize : {64, 128}) {
+        SCOPED_TRACE(tgaSize);
+        const QString folder = QString::number(tgaSize);
+        ASSERT_TRUE(QDir(FDir.path()).mkdir(folder));
+        ASSERT_TRUE(SaveTextProject(FProject, Path(folder + "/p.txt"), false, tgaSize).Ok());
+        TVCLBitmapEx map;
+        map.LoadFromFile(Path(folder + "/ball.tga"));
+        EXPECT_EQ(map.Width(), tgaSize);
+        EXPECT_EQ(map.Height(), tgaSize);
+    }
 }
 
 TEST_F(TextProject, FieldsClampAndStitchNames)
@@ -249,7 +266,7 @@ TEST_F(TextProject, SharedSculptMapIsWrittenOnce)
     ASSERT_EQ(FPrims.Count(), 1);
     QDir().mkpath(FDir.filePath("out"));
     const std::string file = Path("out/p.txt");
-    const TScWriteResult result = SaveTextProject(FProject, file, Settings.FileOverWrite);
+    const TScWriteResult result = SaveTextProject(FProject, file, Settings.FileOverWrite, kDefaultTgaSize);
     EXPECT_EQ(FilesIn("out"), (QStringList{"ball.tga", "p.txt"}));
     const std::string text = ReadWholeFile(file);
     EXPECT_EQ(text.rfind("ball:<1.00000000,0.00000000,0.00000000>:", 0), 0u) << text;
@@ -269,8 +286,9 @@ TEST_F(TextProject, UnchangedMapsAreNotRewritten)
     }
     const std::string before = ReadWholeFile(map);
     AddFromFile(FProject, "ball", map);
-    SaveTextProject(FProject, Path("proj/p.txt"), Settings.FileOverWrite);
-    const TScWriteResult again = SaveTextProject(FProject, Path("proj/p.txt"), Settings.FileOverWrite);
+    SaveTextProject(FProject, Path("proj/p.txt"), Settings.FileOverWrite, kDefaultTgaSize);
+    const TScWriteResult again =
+        SaveTextProject(FProject, Path("proj/p.txt"), Settings.FileOverWrite, kDefaultTgaSize);
     EXPECT_EQ(QFileInfo(QString::fromStdString(map)).lastModified(), old);
     EXPECT_EQ(ReadWholeFile(map), before);
     EXPECT_EQ(FilesIn("proj"), (QStringList{"ball.tga", "p.txt"}));
@@ -284,7 +302,8 @@ TEST_F(TextProject, RenamedMapsAreReportedInTheSaveWarnings)
     const std::string other = WriteMap("out/ball.tga", MapGrid(9));
     const std::string otherBytes = ReadWholeFile(other);
     AddFromFile(FProject, "ball", WriteMap("src/ball.tga", MapGrid(2)));
-    const TScWriteResult result = SaveTextProject(FProject, Path("out/p.txt"), Settings.FileOverWrite);
+    const TScWriteResult result =
+        SaveTextProject(FProject, Path("out/p.txt"), Settings.FileOverWrite, kDefaultTgaSize);
     EXPECT_TRUE(result.Ok()) << result.Error;
     ASSERT_EQ(result.Warnings.size(), 1u);
     EXPECT_NE(result.Warnings[0].find("ball is Renamed to"), std::string::npos)
@@ -310,7 +329,7 @@ TEST_F(TextProject, MapsSharingABaseNameKeepTheirGrids)
         AddFromFile(FProject, "two", WriteMap(QString("b%1/ball.tga").arg(overwrite), MapGrid(8)));
         const std::string file = Path(out + "/p.txt");
         ClearSaveWarnings();
-        const TScWriteResult result = SaveTextProject(FProject, file, Settings.FileOverWrite);
+        const TScWriteResult result = SaveTextProject(FProject, file, Settings.FileOverWrite, kDefaultTgaSize);
         EXPECT_EQ(FilesIn(out), (QStringList{"ball.tga", "ball_001.tga", "p.txt"}));
         EXPECT_EQ(result.Warnings.size(), 1u);
 
@@ -336,7 +355,7 @@ TEST_F(TextProject, XmlAndTextProjectsReloadToTheSameObjects)
 
     QDir().mkpath(FDir.filePath("out"));
     SaveXmlProject(FProject, Path("out/p.xml"));
-    SaveTextProject(FProject, Path("out/p.txt"), Settings.FileOverWrite);
+    SaveTextProject(FProject, Path("out/p.txt"), Settings.FileOverWrite, kDefaultTgaSize);
     TScPrims xmlPrims, textPrims;
     TScObjects fromXml(xmlPrims, false), fromText(textPrims, false);
     LoadXmlProject(fromXml, Path("out/p.xml"));
@@ -427,7 +446,7 @@ TEST_F(TextProject, NamesThatNeedQuotesReadBackOnTheirOwnMaps)
         AddFromFile(FProject, names[i], WriteMap(QString("src/%1.tga").arg(names[i]), MapGrid(i + 1)))
             .Position = {i + 1.0, 0, 0};
     const std::string file = Path("out/p.txt");
-    ASSERT_TRUE(SaveTextProject(FProject, file, Settings.FileOverWrite).Ok());
+    ASSERT_TRUE(SaveTextProject(FProject, file, Settings.FileOverWrite, kDefaultTgaSize).Ok());
     TScPrims prims;
     TScObjects loaded(prims, false);
     const TScReadResult result = LoadTextProject(loaded, file);
@@ -447,14 +466,15 @@ TEST_F(TextProject, SaveWritesNothingThatWouldNotReadBack)
     QDir().mkpath(FDir.filePath("out"));
     const std::string file = Path("out/p.txt");
     // No objects: the reader takes a file without records for no project.
-    const TScWriteResult empty = SaveTextProject(FProject, file, Settings.FileOverWrite);
+    const TScWriteResult empty = SaveTextProject(FProject, file, Settings.FileOverWrite, kDefaultTgaSize);
     EXPECT_FALSE(empty.Ok());
     EXPECT_NE(empty.Error.find("no object"), std::string::npos) << empty.Error;
 
     // A grid no sculpt map holds.
     TScPrim& odd = LoadedPrim(FPrims, "odd.xml", stPlane, TestGrid(9, 5));
     FProject.AddObject("panel", "", &odd, stPlane);
-    const TScWriteResult wrongSize = SaveTextProject(FProject, file, Settings.FileOverWrite);
+    const TScWriteResult wrongSize =
+        SaveTextProject(FProject, file, Settings.FileOverWrite, kDefaultTgaSize);
     EXPECT_FALSE(wrongSize.Ok());
     EXPECT_NE(wrongSize.Error.find("\"panel\""), std::string::npos) << wrongSize.Error;
     EXPECT_NE(wrongSize.Error.find("9 x 5"), std::string::npos) << wrongSize.Error;
@@ -469,7 +489,7 @@ TEST_F(TextProject, SaveWritesNothingThatWouldNotReadBack)
     AddFromFile(FProject, "ring", WriteMap("src/ring.tga", MapGrid(6)));
     QDir().mkpath(FDir.filePath("out/ring.tga"));
     Settings.FileOverWrite = true;
-    const TScWriteResult blocked = SaveTextProject(FProject, file, Settings.FileOverWrite);
+    const TScWriteResult blocked = SaveTextProject(FProject, file, Settings.FileOverWrite, kDefaultTgaSize);
     EXPECT_FALSE(blocked.Ok());
     EXPECT_NE(blocked.Error.find("ring.tga"), std::string::npos) << blocked.Error;
     EXPECT_EQ(blocked.Written, std::vector<std::string>{Path("out/ball.tga")});

@@ -285,7 +285,7 @@ TEST_F(SculptFileTest, PixelValuesDecode)
     ASSERT_EQ(grid.size(), 33u);
     EXPECT_EQ(grid[7][9], (TDbl3D{1.0, 0.0, -0.9921875}));
 
-    const std::string out = SaveSculptImage(Folder + "back.tga", grid);
+    const std::string out = SaveSculptImage(Folder + "back.tga", grid, kDefaultTgaSize, false);
     ASSERT_EQ(out, Folder + "back.tga");
     QImage written;
     bool alpha = true;
@@ -330,7 +330,7 @@ TEST_F(SculptFileTest, ReadingResolvesAutoDetect)
     for (int g = 0; g < 33; ++g)
         for (int c = 0; c < 33; ++c)
             grid[g][c] = {ByteToCoord((c % 32) * 8), ByteToCoord(g * 7), ByteToCoord(c % 32)};
-    const std::string name = SaveSculptImage(Folder + "cyl.png", grid);
+    const std::string name = SaveSculptImage(Folder + "cyl.png", grid, kDefaultTgaSize, false);
     ASSERT_FALSE(name.empty());
     for (auto [request, expected] : {std::pair{stAutoDetect, stCylinder}, std::pair{stTorus, stTorus}}) {
         TStitchType st = request;
@@ -362,7 +362,8 @@ TEST_F(SculptFileTest, WriteThenReadGivesTheSameBytes)
     const int sizes[][2] = {{33, 33}, {65, 17}, {129, 9}, {257, 5}, {17, 65}, {9, 129}, {5, 257}};
     unsigned seed = 1;
     for (int tgaSize : {64, 128}) {
-        Settings.TgaSize = tgaSize;
+        // The argument decides, not the setting.
+        Settings.TgaSize = 192 - tgaSize;
         const int k = tgaSize / 32;
         for (const char* ext : {".tga", ".png"}) {
             for (const auto& s : sizes) {
@@ -371,7 +372,7 @@ TEST_F(SculptFileTest, WriteThenReadGivesTheSameBytes)
                     std::to_string(w) + "x" + std::to_string(h) + "-" + std::to_string(tgaSize) + ext;
                 SCOPED_TRACE(label);
                 const TADbl3D grid = RandomByteGrid(w, h, seed++);
-                const std::string name = SaveSculptImage(Folder + label, grid);
+                const std::string name = SaveSculptImage(Folder + label, grid, tgaSize, false);
                 ASSERT_EQ(name, Folder + label);
                 TVCLBitmapEx picture;
                 picture.LoadFromFile(name);
@@ -390,13 +391,12 @@ TEST_F(SculptFileTest, WriteThenReadGivesTheSameBytes)
 
 TEST_F(SculptFileTest, EveryPixelBelongsToOnePointsSquare)
 {
-    Settings.TgaSize = 128;
     TADbl3D grid;
     NewGrid(grid, 33, 33);
     for (int g = 0; g < 33; ++g)
         for (int c = 0; c < 33; ++c)
             grid[g][c] = {ByteToCoord(c * 7), ByteToCoord(g * 7), ByteToCoord(200)};
-    const std::string name = SaveSculptImage(Folder + "squares.tga", grid);
+    const std::string name = SaveSculptImage(Folder + "squares.tga", grid, 128, false);
     ASSERT_FALSE(name.empty());
     QImage image;
     bool alpha = true;
@@ -446,7 +446,7 @@ bool PngChunks(const std::string& bytes, std::vector<std::string>& types, std::v
 
 TEST_F(SculptFileTest, PngSculptMapHasAuthorAndNoColourManagement)
 {
-    const std::string name = SaveSculptImage(Folder + "map.png", RandomByteGrid(33, 33, 7));
+    const std::string name = SaveSculptImage(Folder + "map.png", RandomByteGrid(33, 33, 7), kDefaultTgaSize, false);
     ASSERT_EQ(name, Folder + "map.png");
     std::vector<std::string> types, texts;
     int colourType = -1, bitDepth = -1;
@@ -460,7 +460,7 @@ TEST_F(SculptFileTest, PngSculptMapHasAuthorAndNoColourManagement)
 
 TEST_F(SculptFileTest, TgaSculptMapIs24BitWithAuthor)
 {
-    const std::string name = SaveSculptImage(Folder + "map.tga", RandomByteGrid(65, 17, 9));
+    const std::string name = SaveSculptImage(Folder + "map.tga", RandomByteGrid(65, 17, 9), kDefaultTgaSize, false);
     ASSERT_EQ(name, Folder + "map.tga");
     const std::string bytes = ReadWholeFile(name);
     ASSERT_GE(bytes.size(), 18u);
@@ -485,7 +485,8 @@ TEST_F(SculptFileTest, WrittenNameAndKind)
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.Requested);
-        const std::string name = SaveSculptImage(Folder + tc.Requested, RandomByteGrid(33, 33, 3));
+        const std::string name =
+            SaveSculptImage(Folder + tc.Requested, RandomByteGrid(33, 33, 3), kDefaultTgaSize, false);
         EXPECT_EQ(name, Folder + tc.Written);
         const std::string bytes = ReadWholeFile(Folder + tc.Written);
         if (tc.Png)
@@ -500,8 +501,8 @@ TEST_F(SculptFileTest, WritingGoesThroughAutoRename)
 {
     const TADbl3D first = RandomByteGrid(33, 33, 11);
     const TADbl3D second = RandomByteGrid(33, 33, 12);
-    ASSERT_EQ(SaveSculptImage(Folder + "rock.tga", first), Folder + "rock.tga");
-    EXPECT_EQ(SaveSculptImage(Folder + "rock.bmp", second), Folder + "rock_001.tga");
+    ASSERT_EQ(SaveSculptImage(Folder + "rock.tga", first, kDefaultTgaSize, false), Folder + "rock.tga");
+    EXPECT_EQ(SaveSculptImage(Folder + "rock.bmp", second, kDefaultTgaSize, false), Folder + "rock_001.tga");
     EXPECT_EQ(SaveWarnings(), "rock is Renamed to \"" + Folder + "rock_001.tga\".");
     TStitchType st = stSphere;
     TADbl3D back;
@@ -509,8 +510,7 @@ TEST_F(SculptFileTest, WritingGoesThroughAutoRename)
     EXPECT_EQ(back, first) << "the existing file is untouched";
 
     ClearSaveWarnings();
-    Settings.FileOverWrite = true;
-    EXPECT_EQ(SaveSculptImage(Folder + "rock.tga", second), Folder + "rock.tga");
+    EXPECT_EQ(SaveSculptImage(Folder + "rock.tga", second, kDefaultTgaSize, true), Folder + "rock.tga");
     EXPECT_EQ(SaveWarnings(), "");
     LoadSculptImage(Folder + "rock.tga", st, back);
     EXPECT_EQ(back, second);
@@ -530,8 +530,7 @@ TEST_F(SculptFileTest, WriteFailureIsReportedInTheSaveWarnings)
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.Label);
         ClearSaveWarnings();
-        Settings.FileOverWrite = tc.OverWrite;
-        EXPECT_EQ(SaveSculptImage(tc.Target, RandomByteGrid(33, 33, 5)), "");
+        EXPECT_EQ(SaveSculptImage(tc.Target, RandomByteGrid(33, 33, 5), kDefaultTgaSize, tc.OverWrite), "");
         const std::string warnings = SaveWarnings();
         EXPECT_EQ(warnings.rfind("Error: ", 0), 0u) << warnings;
         EXPECT_NE(warnings.find(tc.Target), std::string::npos) << warnings;
@@ -542,8 +541,8 @@ TEST_F(SculptFileTest, WriteFailureIsReportedInTheSaveWarnings)
 
 TEST_F(SculptFileTest, EmptyGridWritesNothing)
 {
-    EXPECT_EQ(SaveSculptImage(Folder + "empty.tga", {}), "");
-    EXPECT_EQ(SaveSculptFile(Folder + "empty.png", stSphere, {}), "");
+    EXPECT_EQ(SaveSculptImage(Folder + "empty.tga", {}, kDefaultTgaSize, false), "");
+    EXPECT_EQ(SaveSculptFile(Folder + "empty.png", stSphere, {}, kDefaultTgaSize, false), "");
     EXPECT_FALSE(Exists("empty.tga"));
     EXPECT_FALSE(Exists("empty.png"));
     EXPECT_EQ(SaveWarnings(), "");
@@ -632,21 +631,21 @@ TEST_F(SculptFileTest, LoadSculptFileReadsObj)
 TEST_F(SculptFileTest, SaveSculptFileDispatch)
 {
     const TADbl3D grid = RandomByteGrid(5, 4, 21);
-    EXPECT_EQ(SaveSculptFile(Folder + "rock.obj", stTorus, grid), "");
+    EXPECT_EQ(SaveSculptFile(Folder + "rock.obj", stTorus, grid, kDefaultTgaSize, false), "");
     EXPECT_FALSE(Exists("rock.obj"));
 
-    EXPECT_EQ(SaveSculptFile(Folder + "rock.dat", stTorus, grid), Folder + "rock.xml");
+    EXPECT_EQ(SaveSculptFile(Folder + "rock.dat", stTorus, grid, kDefaultTgaSize, false), Folder + "rock.xml");
     EXPECT_EQ(ReadWholeFile(Folder + "rock.xml"), ObjectXmlText(stTorus, grid));
     EXPECT_FALSE(Exists("rock.dat"));
 
     // Object files are written under the name given: renaming is the caller's business.
     const TADbl3D other = RandomByteGrid(5, 4, 22);
-    EXPECT_EQ(SaveSculptFile(Folder + "rock", stPlane, other), Folder + "rock.xml");
+    EXPECT_EQ(SaveSculptFile(Folder + "rock", stPlane, other, kDefaultTgaSize, false), Folder + "rock.xml");
     EXPECT_EQ(ReadWholeFile(Folder + "rock.xml"), ObjectXmlText(stPlane, other));
     EXPECT_EQ(SaveWarnings(), "");
 
-    Settings.TgaSize = 128;
-    EXPECT_EQ(SaveSculptFile(Folder + "rock.PNG", stTorus, RandomByteGrid(33, 33, 23)), Folder + "rock.png");
+    EXPECT_EQ(SaveSculptFile(Folder + "rock.PNG", stTorus, RandomByteGrid(33, 33, 23), 128, false),
+              Folder + "rock.png");
     TVCLBitmapEx picture;
     picture.LoadFromFile(Folder + "rock.png");
     EXPECT_EQ(picture.Width(), 128);
@@ -656,7 +655,7 @@ TEST_F(SculptFileTest, ObjectXmlRoundTripThroughDispatch)
 {
     TADbl3D grid = RandomByteGrid(7, 3, 31);
     grid[1][2] = {0.123456789, -0.5, 0.98765432};
-    ASSERT_EQ(SaveSculptFile(Folder + "fine.x", stCylinder, grid), Folder + "fine.xml");
+    ASSERT_EQ(SaveSculptFile(Folder + "fine.x", stCylinder, grid, kDefaultTgaSize, false), Folder + "fine.xml");
     TStitchType st = stAutoDetect;
     TADbl3D back;
     EXPECT_TRUE(LoadSculptFile(Folder + "fine.xml", st, back).Read);

@@ -100,9 +100,8 @@ TEST_F(FileNameTest, AutoRenameNumbering)
             QFile f(QString::fromStdString(folder + e));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
-        Settings.FileOverWrite = tc.OverWrite;
         ClearSaveWarnings();
-        EXPECT_EQ(AutoRename(folder + tc.Base, tc.Ext), folder + tc.Expected);
+        EXPECT_EQ(AutoRename(folder + tc.Base, tc.Ext, tc.OverWrite), folder + tc.Expected);
         if (tc.Warned)
             EXPECT_EQ(SaveWarnings(), tc.Base + " is Renamed to \"" + folder + tc.Expected + "\".");
         else
@@ -114,13 +113,12 @@ TEST_F(FileNameTest, ShortBaseIsNeverSuffixed)
 {
     // The length rule applies to the name as given; a bare name is checked in the
     // current folder (which is how a prim is saved into its folder).
-    Settings.FileOverWrite = false;
     Touch("_005.tga");
     Touch("a_005.tga");
     const QString saved = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(Folder)));
-    const std::string shortName = AutoRename("_005", ".tga");
-    const std::string longName = AutoRename("a_005", ".tga");
+    const std::string shortName = AutoRename("_005", ".tga", false);
+    const std::string longName = AutoRename("a_005", ".tga", false);
     QDir::setCurrent(saved);
     EXPECT_EQ(shortName, "_005_001.tga");
     EXPECT_EQ(longName, "a_006.tga");
@@ -129,23 +127,21 @@ TEST_F(FileNameTest, ShortBaseIsNeverSuffixed)
 
 TEST_F(FileNameTest, TwoRenamesGiveTwoLines)
 {
-    Settings.FileOverWrite = false;
     Touch("rock.tga");
     Touch("ball.png");
     Touch("ball_001.png");
-    EXPECT_EQ(AutoRename(Folder + "rock", ".tga"), Folder + "rock_001.tga");
-    EXPECT_EQ(AutoRename(Folder + "ball", ".png"), Folder + "ball_002.png");
+    EXPECT_EQ(AutoRename(Folder + "rock", ".tga", false), Folder + "rock_001.tga");
+    EXPECT_EQ(AutoRename(Folder + "ball", ".png", false), Folder + "ball_002.png");
     EXPECT_EQ(SaveWarnings(), "rock is Renamed to \"" + Folder + "rock_001.tga\".\r\n" +
                                   "ball is Renamed to \"" + Folder + "ball_002.png\".");
 }
 
 TEST_F(FileNameTest, DanglingLinkAndFolderCountAsTaken)
 {
-    Settings.FileOverWrite = false;
     ASSERT_EQ(::symlink((Folder + "missing-target").c_str(), (Folder + "link.tga").c_str()), 0);
     ASSERT_TRUE(QDir().mkdir(QString::fromStdString(Folder + "dir.tga")));
-    EXPECT_EQ(AutoRename(Folder + "link", ".tga"), Folder + "link_001.tga");
-    EXPECT_EQ(AutoRename(Folder + "dir", ".tga"), Folder + "dir_001.tga");
+    EXPECT_EQ(AutoRename(Folder + "link", ".tga", false), Folder + "link_001.tga");
+    EXPECT_EQ(AutoRename(Folder + "dir", ".tga", false), Folder + "dir_001.tga");
 }
 
 TEST_F(FileNameTest, ShowSaveWarningsShowsOnceAndClears)

@@ -75,7 +75,7 @@ protected:
 TEST_F(PrimsTest, AcquireSharesByFileNameAndReleaseFreesAtZero)
 {
     const TADbl3D grid = ByteGrid(33, 33, 1);
-    const std::string rock = SaveSculptFile(Path("rock.tga"), stPlane, grid);
+    const std::string rock = SaveSculptFile(Path("rock.tga"), stPlane, grid, kDefaultTgaSize, false);
     ASSERT_EQ(rock, Path("rock.tga"));
 
     TScPrims prims;
@@ -242,13 +242,11 @@ TEST_F(PrimsTest, SaveToFolderDoesNotRewriteAFileHoldingTheSameGrid)
 {
     const TADbl3D grid = ByteGrid(33, 33, 4);
     // The existing file is a 128 x 128 map; a write now would make a 64 x 64 one.
-    Settings.TgaSize = 128;
-    ASSERT_EQ(SaveSculptFile(Path("rock.tga"), stPlane, grid), Path("rock.tga"));
+    ASSERT_EQ(SaveSculptFile(Path("rock.tga"), stPlane, grid, 128, false), Path("rock.tga"));
     const qint64 size = SizeOf("rock.tga");
-    Settings.TgaSize = 64;
 
     TScPrim prim("/elsewhere/rock.tga", grid, stPlane);
-    SaveToFolder(prim, Folder(), ".tga", Settings.FileOverWrite);
+    SaveToFolder(prim, Folder(), ".tga", false, 64);
     EXPECT_EQ(prim.FileName, "rock.tga");
     EXPECT_EQ(SizeOf("rock.tga"), size);
     EXPECT_EQ(Files(), std::vector<std::string>{"rock.tga"});
@@ -258,11 +256,11 @@ TEST_F(PrimsTest, SaveToFolderDoesNotRewriteAFileHoldingTheSameGrid)
 TEST_F(PrimsTest, SaveToFolderRenamesWhenTheFileDiffers)
 {
     const TADbl3D old = ByteGrid(33, 33, 4);
-    ASSERT_FALSE(SaveSculptFile(Path("rock.tga"), stPlane, old).empty());
-    ASSERT_FALSE(SaveSculptFile(Path("rock_001.tga"), stPlane, old).empty());
+    ASSERT_FALSE(SaveSculptFile(Path("rock.tga"), stPlane, old, kDefaultTgaSize, false).empty());
+    ASSERT_FALSE(SaveSculptFile(Path("rock_001.tga"), stPlane, old, kDefaultTgaSize, false).empty());
 
     TScPrim prim("rock.tga", ByteGrid(33, 33, 5), stPlane);
-    SaveToFolder(prim, Folder(), ".tga", Settings.FileOverWrite);
+    SaveToFolder(prim, Folder(), ".tga", false, kDefaultTgaSize);
     EXPECT_EQ(prim.FileName, "rock_002.tga");
     EXPECT_EQ(Files(), (std::vector<std::string>{"rock.tga", "rock_001.tga", "rock_002.tga"}));
     EXPECT_EQ(SaveWarnings(), "rock is Renamed to \"" + Path("rock_002.tga") + "\".");
@@ -276,7 +274,7 @@ TEST_F(PrimsTest, SaveToFolderRenamesWhenTheFileDiffers)
 
     // Saved again unchanged: the renamed file now holds the grid, nothing is written.
     ClearSaveWarnings();
-    SaveToFolder(prim, Folder(), ".tga", Settings.FileOverWrite);
+    SaveToFolder(prim, Folder(), ".tga", false, kDefaultTgaSize);
     EXPECT_EQ(prim.FileName, "rock_002.tga");
     EXPECT_EQ(Files().size(), 3u);
     EXPECT_EQ(SaveWarnings(), "");
@@ -284,10 +282,9 @@ TEST_F(PrimsTest, SaveToFolderRenamesWhenTheFileDiffers)
 
 TEST_F(PrimsTest, SaveToFolderOverwritesWhenAllowed)
 {
-    Settings.FileOverWrite = true;
-    ASSERT_FALSE(SaveSculptFile(Path("rock.tga"), stPlane, ByteGrid(33, 33, 4)).empty());
+    ASSERT_FALSE(SaveSculptFile(Path("rock.tga"), stPlane, ByteGrid(33, 33, 4), kDefaultTgaSize, true).empty());
     TScPrim prim("rock.tga", ByteGrid(33, 33, 5), stPlane);
-    SaveToFolder(prim, Folder(), ".tga", Settings.FileOverWrite);
+    SaveToFolder(prim, Folder(), ".tga", true, kDefaultTgaSize);
     EXPECT_EQ(prim.FileName, "rock.tga");
     EXPECT_EQ(Files(), std::vector<std::string>{"rock.tga"});
     EXPECT_EQ(SaveWarnings(), "");
@@ -321,7 +318,7 @@ TEST_F(PrimsTest, SaveToFolderExtensionAndName)
         QTemporaryDir dir;
         const std::string folder = dir.path().toStdString() + "/";
         TScPrim prim(tc.FileName, ByteGrid(33, 33, 6), stPlane);
-        SaveToFolder(prim, folder, tc.Ext, Settings.FileOverWrite);
+        SaveToFolder(prim, folder, tc.Ext, false, kDefaultTgaSize);
         EXPECT_EQ(prim.FileName, tc.Written);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QString(tc.Written)});
         TStitchType st = stPlane;
@@ -337,7 +334,7 @@ TEST_F(PrimsTest, SaveToFolderTreatsAnUnreadableFileAsDiffering)
     // A directory in the way of the object XML file reads as nothing we know.
     ASSERT_TRUE(QDir(Dir.path()).mkdir("rock.xml"));
     TScPrim prim("rock.xml", ByteGrid(5, 5, 1), stPlane);
-    SaveToFolder(prim, Folder(), "", Settings.FileOverWrite);
+    SaveToFolder(prim, Folder(), "", false, kDefaultTgaSize);
     EXPECT_EQ(prim.FileName, "rock_001.xml");
     EXPECT_TRUE(Exists("rock_001.xml"));
     // The object XML reader said why it could not read the file.
@@ -351,7 +348,7 @@ TEST_F(PrimsTest, SaveAllWritesEveryPrimAsTga)
     prims.AddLoaded("a.xml", stPlane, ByteGrid(33, 33, 1));
     prims.AddLoaded("b", stPlane, ByteGrid(65, 17, 2));
     prims.Acquire("32x32", stPlane);
-    prims.SaveAll(Dir.path().toStdString(), false);  // the separator is added when missing
+    prims.SaveAll(Dir.path().toStdString(), false, kDefaultTgaSize);  // the separator is added when missing
     EXPECT_EQ(prims[0].FileName, "a.tga");
     EXPECT_EQ(prims[1].FileName, "b.tga");
     EXPECT_EQ(prims[2].FileName, "32x32_1.tga");

@@ -1,6 +1,5 @@
 #include "sculptfiles/uScWorldLod.h"
 
-#include "core/uSettings.h"
 #include "sculptfiles/uScFileIO.h"
 #include "sculptfiles/uScPrimitives.h"
 
@@ -109,9 +108,8 @@ TEST(WorldLodTest, GridFromSculptGridMatchesTheWrittenMap)
                     ((r * 37 + c * 11) % 255 - 127) / 128.0, ((r * 5 + c * 71) % 255 - 127) / 128.0,
                     ((r * c) % 255 - 127) / 128.0};
         for (int tgaSize : {64, 128}) {
-            Settings.TgaSize = tgaSize;
             const std::string file = dir.filePath("map.png").toStdString();
-            WriteSculptImage(file, grid);
+            WriteSculptImage(file, grid, tgaSize);
             const QImage image(QString::fromStdString(file));
             ASSERT_FALSE(image.isNull());
             for (TWorldLod lod : kWorldLods) {
@@ -129,7 +127,6 @@ TEST(WorldLodTest, GridFromSculptGridMatchesTheWrittenMap)
             }
         }
     }
-    Settings.TgaSize = 64;
 }
 
 TEST(WorldLodTest, SphereAtLowestIsSevenBySevenWithClosedPoles)
