@@ -146,13 +146,9 @@ QMatrix4x4 TPreviewMesh::Matrix() const
 
 QRgb GridLineColour(int index)
 {
-    if (index % 8 == 0)
-        return 0xFFFF0000u;
-    if (index % 4 == 0)
-        return 0xFF0000FFu;
-    if (index % 2 == 0)
-        return 0xFF000000u;
-    return 0xFF7F7F7Fu;
+    // Indexed by LineRank: red, blue, black, grey.
+    static constexpr QRgb kRankColour[4] = {kRed, 0xFF0000FFu, 0xFF000000u, 0xFF7F7F7Fu};
+    return kRankColour[LineRank(index)];
 }
 
 void DrawControlPointOverlay(QImage& image, const TScObject& obj)
