@@ -1,13 +1,12 @@
 #include "project/uScObject.h"
 
-#include "core/uFileUtil.h"
 #include "core/uIndex.h"
 #include "core/uScError.h"
+#include "project/uTextureCache.h"
 #include "sculptfiles/uScFileName.h"
 #include "sculptfiles/uScObjectXml.h"
 #include "sculptfiles/uVCLBitmapEx.h"
 
-#include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -18,7 +17,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -322,69 +320,6 @@ QImage TileTexture(const QImage& picture, const TTexture& values, int imageWidth
     return image;
 }
 
-namespace {
-
-// The rendered texture is cached in the private temporary folder as its raw
-// pixels behind a small header (magic, width, height): every loaded project
-// writes one per textured object, and compressing 1024 x 1024 pictures as PNG
-// cost about 100 ms each, which made the cache dominate opening a project.
-constexpr char kTextureCacheMagic[4] = {'O', 'R', 'T', 'C'};
-constexpr std::size_t kTextureCacheHeader = 12;
-
-void PutUInt32(std::string& bytes, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFFu));
-}
-
-std::uint32_t GetUInt32(const char* p)
-{
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<unsigned char>(p[i]);
-    return v;
-}
-
-std::string TextureCacheBytes(const QImage& image)
-{
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    const std::size_t rowBytes = Idx(argb.width()) * 4;
-    std::string bytes;
-    bytes.reserve(kTextureCacheHeader + rowBytes * Idx(argb.height()));
-    bytes.append(kTextureCacheMagic, 4);
-    PutUInt32(bytes, static_cast<std::uint32_t>(argb.width()));
-    PutUInt32(bytes, static_cast<std::uint32_t>(argb.height()));
-    for (int y = 0; y < argb.height(); ++y)
-        bytes.append(reinterpret_cast<const char*>(argb.constScanLine(y)), rowBytes);
-    return bytes;
-}
-
-// Fills image from a cache file of exactly width x height pixels; false (image
-// unchanged) when the file is missing, of another size or not a cache file.
-bool ReadTextureCache(const std::string& file, int width, int height, QImage& image)
-{
-    QFile in(QString::fromStdString(file));
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    const std::size_t rowBytes = Idx(width) * 4;
-    const QByteArray bytes = in.readAll();
-    if (Idx(bytes.size()) != kTextureCacheHeader + rowBytes * Idx(height) ||
-        !std::equal(kTextureCacheMagic, kTextureCacheMagic + 4, bytes.constData()) ||
-        GetUInt32(bytes.constData() + 4) != static_cast<std::uint32_t>(width) ||
-        GetUInt32(bytes.constData() + 8) != static_cast<std::uint32_t>(height))
-        return false;
-    QImage cached(width, height, QImage::Format_ARGB32);
-    if (cached.isNull())
-        return false;
-    const char* p = bytes.constData() + kTextureCacheHeader;
-    for (int y = 0; y < height; ++y, p += rowBytes)
-        std::memcpy(cached.scanLine(y), p, rowBytes);
-    image = std::move(cached);
-    return true;
-}
-
-} // namespace
-
 void TScObject::RenderTexture()
 {
     QImage& image = *Texture.Image;
@@ -400,16 +335,13 @@ void TScObject::RenderTexture()
     image = TileTexture(texture.Image, Texture, iw, ih);
     if (image.isNull())
         return;
-
+    // The cache file is only named here; the picture stays in memory with the
+    // object and reaches the file when it has to (see uTextureCache.h).
     const std::string cacheFile = TempFileName();
     if (cacheFile.empty())
         return;
-    try {
-        WriteFileAtomically(cacheFile, TextureCacheBytes(image));
-        Texture.CacheFile = cacheFile;
-    } catch (const TScError&) {
-        // Without a cache the texture is rendered again next time; nothing is lost.
-    }
+    KeepTextureCache(cacheFile, image, Texture.TextureFile);
+    Texture.CacheFile = cacheFile;
 }
 
 void TScObject::UpdateTextureImage()
@@ -418,12 +350,13 @@ void TScObject::UpdateTextureImage()
         return;
     int iw = 0, ih = 0;
     GridImageSize(FWidth, FHeight, iw, ih);
-    if (!Texture.CacheFile.empty() &&
-        QFileInfo(QString::fromStdString(Texture.CacheFile)).isFile()) {
-        if (ReadTextureCache(Texture.CacheFile, iw, ih, *Texture.Image))
-            return;
+    if (!Texture.CacheFile.empty()) {
+        switch (ReadTextureCache(Texture.CacheFile, iw, ih, *Texture.Image)) {
+        case TTextureCacheRead::Loaded: return;
+        case TTextureCacheRead::Missing: break;
         // An unreadable cache is rendered anew from the texture below.
-        Texture.CacheFile.clear();
+        case TTextureCacheRead::Invalid: Texture.CacheFile.clear(); break;
+        }
     }
     if (!Texture.TextureFile.empty() &&
         QFileInfo(QString::fromStdString(Texture.TextureFile)).isFile()) {

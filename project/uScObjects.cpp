@@ -1,5 +1,7 @@
 #include "project/uScObjects.h"
 
+#include "project/uTextureCache.h"
+
 #include <memory>
 #include <stdexcept>
 
@@ -30,6 +32,9 @@ void DestroyMainProject()
 {
     gUndo.reset();
     gMainProject.reset();
+    // Nothing can restore a picture any more; they go while the program's
+    // libraries still stand rather than at exit.
+    ForgetTextureCaches();
 }
 
 void DestroyGlobalPrims()

@@ -1,5 +1,6 @@
 #include "ProjectTestUtil.h"
 
+#include "project/uTextureCache.h"
 #include "sculptfiles/uScFileName.h"
 
 #include <QDir>
@@ -668,6 +669,12 @@ TEST_F(ScObjectTexture, RenderedImageIsCachedAndReloaded)
     p.Texture.CacheFile.clear();
     p.UpdateTextureImage();
     EXPECT_EQ(*p.Texture.Image, GridImage(33, 33, true));
+
+    // Written out, the cache file alone gives the picture back.
+    FlushTextureCaches();
+    p.Texture.CacheFile = o.Texture.CacheFile;
+    p.UpdateTextureImage();
+    EXPECT_EQ(*p.Texture.Image, *o.Texture.Image);
 
     // A cache file cut short is dropped, not shown.
     QFile cache(QString::fromStdString(o.Texture.CacheFile));
