@@ -92,7 +92,7 @@ struct TShownWindow {
     {
         Settings.PreViewVisible = preview;
         Frm = std::make_unique<TMainFrm>();
-        QObject::connect(Frm->Preview(), &QOpenGLWidget::frameSwapped, [this] { ++Swaps; });
+        QObject::connect(Frm->Preview(), &TPreviewWidget::FrameSwapped, [this] { ++Swaps; });
         Frm->show();
         Until([this] { return Swaps > 0 || !Frm->Preview()->isVisible(); });
         WaitIdle();
@@ -177,7 +177,7 @@ void BM_StartUpToFirstFrame(benchmark::State& state)
         Settings = TSettings();
         auto frm = std::make_unique<TMainFrm>();
         bool swapped = false, painted = false;
-        QObject::connect(frm->Preview(), &QOpenGLWidget::frameSwapped, [&] { swapped = true; });
+        QObject::connect(frm->Preview(), &TPreviewWidget::FrameSwapped, [&] { swapped = true; });
         struct TPaintSpy : QObject {
             bool* Flag;
             explicit TPaintSpy(bool* flag) : Flag(flag) {}

@@ -1,15 +1,26 @@
 // The preview pane's 3D view (GLSceneViewer1 of the main window): draws the
 // preview scene, orbits the camera with the left mouse button, Ctrl + left click
 // picks the camera's target, the wheel zooms the focal length.
+//
+// The GL drawing happens in a native child window of its own (TPreviewSurface in a
+// window container), not in a QOpenGLWidget: one QOpenGLWidget anywhere in a
+// window makes Qt compose the whole window through OpenGL on every repaint, which
+// with a software renderer tripled the cost of each frame of the 2D view beside it.
+// This way the rest of the window stays on the raster backing store.
 #pragma once
 
 #include "preview/uPreviewRenderer.h"
 #include "preview/uPreviewScene.h"
 
-#include <QOpenGLWidget>
+#include <QImage>
 #include <QPoint>
+#include <QWidget>
 
-class TPreviewWidget final : public QOpenGLWidget {
+class TPreviewSurface;
+class QWindow;
+
+class TPreviewWidget final : public QWidget {
+    Q_OBJECT
 public:
     explicit TPreviewWidget(QWidget* parent = nullptr);
     ~TPreviewWidget() override;
@@ -32,20 +43,34 @@ public:
     void SetBusy(bool busy) { FBusy = busy; }
     bool Busy() const { return FBusy; }
 
+    // Draws the current scene at the widget's size off screen and returns the
+    // pixels (the name and the result of QOpenGLWidget's function); a null image
+    // when OpenGL is not available.
+    QImage grabFramebuffer();
+    // The native window the frames are drawn in; its input goes on to this widget.
+    QWindow* Surface() const;
+    // Schedules one frame of the surface (coalesced, drawn when it is on screen).
+    void RequestFrame();
+
+signals:
+    // A frame reached the screen.
+    void FrameSwapped();
+
 protected:
-    void initializeGL() override;
-    void paintGL() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    void ReleaseGL();
+    friend class TPreviewSurface;
+    // The surface's frame: draws into the bound framebuffer at the widget's size.
+    void Draw();
 
     TPreviewScene FScene;
     TPreviewRenderer FRenderer;
+    TPreviewSurface* FSurface = nullptr; // owned by FContainer
+    QWidget* FContainer = nullptr;
     QPoint FMouse;
     bool FBusy = false;
-    QMetaObject::Connection FContextGone;
 };

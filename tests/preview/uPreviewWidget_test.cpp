@@ -5,11 +5,16 @@
 #include "preview/uPreviewWidget.h"
 #include "sculptfiles/uScPrimitives.h"
 
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <cmath>
 #include <cstdlib>
@@ -589,6 +594,112 @@ TEST_F(PreviewWidget, PrimitivesAppearWhereTheyArePlaced)
             plainCyan += qGreen(c) > qRed(c) + 80 && qBlue(c) > qRed(c) + 80;
         }
     EXPECT_EQ(plainCyan, 0);
+}
+
+// The preview beside ordinary widgets, as in the main window: it draws in a
+// native GL window of its own while the window around it stays raster.
+class PreviewBesideWidgets : public TPreviewTest {
+protected:
+    void SetUp() override
+    {
+        TPreviewTest::SetUp();
+        auto* layout = new QHBoxLayout(&FHolder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        FPreview = new TPreviewWidget(&FHolder);
+        FPreview->setFixedSize(300, 200);
+        layout->addWidget(FPreview);
+        FLabel = new QLabel(QStringLiteral("2D view"), &FHolder);
+        layout->addWidget(FLabel);
+        QObject::connect(FPreview, &TPreviewWidget::FrameSwapped, [this] { ++FFrames; });
+        FHolder.resize(500, 200);
+        FHolder.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&FHolder));
+    }
+    // Waits for the frame drawn after what the caller changed last.
+    bool NextFrame()
+    {
+        const int seen = FFrames;
+        return QTest::qWaitFor([&] { return FFrames > seen; });
+    }
+    QImage OnScreen(const QWidget* widget) const
+    {
+        const QPoint p = widget->mapToGlobal(QPoint(0, 0));
+        return widget->screen()
+            ->grabWindow(0, p.x(), p.y(), widget->width(), widget->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    QWidget FHolder;
+    TPreviewWidget* FPreview = nullptr;
+    QLabel* FLabel = nullptr;
+    int FFrames = 0;
+};
+
+TEST_F(PreviewBesideWidgets, FramesReachTheScreenWhileTheWindowStaysRaster)
+{
+    // A GL widget would turn the whole window's surface to OpenGL, and so every
+    // repaint of any widget in it into a GL frame of the whole window.
+    EXPECT_EQ(FHolder.windowHandle()->surfaceType(), QSurface::RasterSurface);
+    ASSERT_NE(FPreview->Surface(), nullptr);
+    EXPECT_EQ(FPreview->Surface()->surfaceType(), QSurface::OpenGLSurface);
+
+    FPreview->RebuildPreview(FProject);
+    ASSERT_TRUE(NextFrame());
+    const QImage expected = FPreview->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(expected.size(), QSize(300, 200));
+    EXPECT_EQ(expected.pixel(2, 2), kBackground);
+    EXPECT_TRUE(OnScreen(FPreview) == expected);
+
+    // Zoomed in, the cube fills the view: the screen follows with the next frame.
+    FPreview->Scene().GLCamera1.FocalLength = 800;
+    FPreview->RequestFrame();
+    ASSERT_TRUE(NextFrame());
+    const QImage zoomed = OnScreen(FPreview);
+    EXPECT_NE(zoomed.pixel(2, 2), kBackground);
+    EXPECT_TRUE(zoomed == FPreview->grabFramebuffer().convertToFormat(QImage::Format_RGB32));
+
+    // The widget beside it is drawn by the raster backing store as before.
+    const QImage label = OnScreen(FLabel);
+    EXPECT_EQ(label.pixel(label.width() - 3, 3), FLabel->palette().color(QPalette::Window).rgb());
+}
+
+TEST_F(PreviewBesideWidgets, InputOnTheNativeWindowReachesThePreview)
+{
+    FPreview->RebuildPreview(FProject);
+    QWindow* surface = FPreview->Surface();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(surface));
+    // A left drag orbits: 200 - 230 = -30 degrees about the up axis.
+    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(200, 100));
+    EXPECT_EQ(FHolder.focusWidget(), FPreview);
+    QTest::mouseMove(surface, QPoint(215, 100));
+    QTest::mouseMove(surface, QPoint(230, 100));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(230, 100));
+    const QVector3D turned(-10.0f, 0.0f, 17.3205f);
+    EXPECT_LT((FPreview->Scene().GLCamera1.Position - turned).length(), 1e-3f);
+
+    QWheelEvent wheel(QPointF(150, 100), surface->mapToGlobal(QPointF(150, 100)), QPoint(),
+        QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(surface, &wheel);
+    EXPECT_NEAR(
+        FPreview->Scene().GLCamera1.FocalLength, 300.0 * Settings.PreViewPaneScaleFactor, 1e-9);
+
+    // Keys that land on the native window go to the widgets (the preview takes
+    // none, so the window around it sees them).
+    struct TKeySpy : QObject {
+        QList<int> Keys;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::KeyRelease)
+                Keys << static_cast<QKeyEvent*>(event)->key();
+            return false;
+        }
+    } spy;
+    FHolder.installEventFilter(&spy);
+    QTest::keyClick(surface, Qt::Key_A);
+    QTest::keyClick(surface, Qt::Key_Space);
+    FHolder.removeEventFilter(&spy);
+    EXPECT_EQ(spy.Keys, QList<int>({Qt::Key_A, Qt::Key_Space}));
 }
 
 } // namespace
