@@ -612,6 +612,18 @@ protected:
         layout->addWidget(FLabel);
         QObject::connect(FPreview, &TPreviewWidget::FrameSwapped, [this] { ++FFrames; });
         FHolder.resize(500, 200);
+    }
+    // Where no other window goes, when the test reads the screen back: ctest runs
+    // the preview's tests side by side on one display, and Qt centres the windows
+    // it places itself.
+    void ShowInTheCorner()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        FHolder.move(screen.bottomRight() - QPoint(FHolder.width() + 20, FHolder.height() + 20));
+        Show();
+    }
+    void Show()
+    {
         FHolder.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&FHolder));
     }
@@ -638,6 +650,7 @@ protected:
 
 TEST_F(PreviewBesideWidgets, FramesReachTheScreenWhileTheWindowStaysRaster)
 {
+    ShowInTheCorner();
     // A GL widget would turn the whole window's surface to OpenGL, and so every
     // repaint of any widget in it into a GL frame of the whole window.
     EXPECT_EQ(FHolder.windowHandle()->surfaceType(), QSurface::RasterSurface);
@@ -666,6 +679,7 @@ TEST_F(PreviewBesideWidgets, FramesReachTheScreenWhileTheWindowStaysRaster)
 
 TEST_F(PreviewBesideWidgets, InputOnTheNativeWindowReachesThePreview)
 {
+    Show();
     FPreview->RebuildPreview(FProject);
     QWindow* surface = FPreview->Surface();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(surface));
