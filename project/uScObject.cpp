@@ -1,6 +1,7 @@
 #include "project/uScObject.h"
 
 #include "core/uIndex.h"
+#include "core/uParallel.h"
 #include "core/uScError.h"
 #include "project/uTextureCache.h"
 #include "sculptfiles/uScFileName.h"
@@ -17,7 +18,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -320,19 +324,56 @@ QImage TileTexture(const QImage& picture, const TTexture& values, int imageWidth
     return image;
 }
 
-void TScObject::RenderTexture()
+namespace {
+
+// The object's picture rendered from values.TextureFile, or nothing when the file
+// reads as no picture (a picture of no known kind). Touches nothing shared, so
+// several run at once.
+std::optional<QImage> RenderTexture(const TTexture& values, int imageWidth, int imageHeight)
 {
-    QImage& image = *Texture.Image;
+    TVCLBitmapEx texture;
+    texture.LoadFromFile(values.TextureFile);
+    if (texture.Empty() || imageWidth <= 0 || imageHeight <= 0)
+        return std::nullopt;
+    return TileTexture(texture.Image, values, imageWidth, imageHeight);
+}
+
+// Textures are rendered on several threads only when there are a few: each is a
+// decode and a tiling of milliseconds, a thread costs tens of microseconds.
+constexpr long long kTexturesPerThread = 2;
+
+} // namespace
+
+bool TScObject::TextureImageKept()
+{
+    if (!Texture.Image)
+        return true;
     int iw = 0, ih = 0;
     GridImageSize(FWidth, FHeight, iw, ih);
-    TVCLBitmapEx texture;
-    texture.LoadFromFile(Texture.TextureFile);
-    if (texture.Empty() || iw <= 0 || ih <= 0) {
+    if (!Texture.CacheFile.empty()) {
+        switch (ReadTextureCache(Texture.CacheFile, iw, ih, *Texture.Image)) {
+        case TTextureCacheRead::Loaded: return true;
+        case TTextureCacheRead::Missing: break;
+        // An unreadable cache is rendered anew from the texture below.
+        case TTextureCacheRead::Invalid: Texture.CacheFile.clear(); break;
+        }
+    }
+    if (!Texture.TextureFile.empty() &&
+        QFileInfo(QString::fromStdString(Texture.TextureFile)).isFile())
+        return false;
+    RedrawGridImage();
+    return true;
+}
+
+void TScObject::SetRenderedTexture(std::optional<QImage> rendered)
+{
+    if (!rendered) {
         // A picture of no known kind reads as nothing; the grid shows instead.
         RedrawGridImage();
         return;
     }
-    image = TileTexture(texture.Image, Texture, iw, ih);
+    QImage& image = *Texture.Image;
+    image = std::move(*rendered);
     if (image.isNull())
         return;
     // The cache file is only named here; the picture stays in memory with the
@@ -346,24 +387,49 @@ void TScObject::RenderTexture()
 
 void TScObject::UpdateTextureImage()
 {
-    if (!Texture.Image)
+    if (TextureImageKept())
         return;
     int iw = 0, ih = 0;
     GridImageSize(FWidth, FHeight, iw, ih);
-    if (!Texture.CacheFile.empty()) {
-        switch (ReadTextureCache(Texture.CacheFile, iw, ih, *Texture.Image)) {
-        case TTextureCacheRead::Loaded: return;
-        case TTextureCacheRead::Missing: break;
-        // An unreadable cache is rendered anew from the texture below.
-        case TTextureCacheRead::Invalid: Texture.CacheFile.clear(); break;
+    SetRenderedTexture(RenderTexture(Texture, iw, ih));
+}
+
+void UpdateTextureImages(const std::vector<TScObject*>& objects)
+{
+    std::vector<TScObject*> pending;
+    for (TScObject* obj : objects) {
+        if (obj->TextureImageKept())
+            continue;
+        pending.push_back(obj);
+    }
+    struct TResult {
+        std::optional<QImage> Image;
+        std::exception_ptr Error;
+    };
+    std::vector<TResult> results(pending.size());
+    const auto render = [&](int, int k) {
+        const TScObject& obj = *pending[static_cast<std::size_t>(k)];
+        TResult& result = results[static_cast<std::size_t>(k)];
+        int iw = 0, ih = 0;
+        GridImageSize(obj.FWidth, obj.FHeight, iw, ih);
+        try {
+            result.Image = RenderTexture(obj.Texture, iw, ih);
+        } catch (...) {
+            result.Error = std::current_exception();
         }
+    };
+    const int count = static_cast<int>(pending.size());
+    RunBands(std::min(count, WorkerCount(count, kTexturesPerThread)), count, render);
+    // One texture that cannot be loaded does not keep the others from showing.
+    std::exception_ptr firstError;
+    for (std::size_t k = 0; k < pending.size(); ++k) {
+        if (!results[k].Error)
+            pending[k]->SetRenderedTexture(std::move(results[k].Image));
+        else if (!firstError)
+            firstError = results[k].Error;
     }
-    if (!Texture.TextureFile.empty() &&
-        QFileInfo(QString::fromStdString(Texture.TextureFile)).isFile()) {
-        RenderTexture();
-        return;
-    }
-    RedrawGridImage();
+    if (firstError)
+        std::rethrow_exception(firstError);
 }
 
 std::string TScObject::WriteXml(const std::string& projectFile) const

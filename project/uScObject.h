@@ -125,12 +125,22 @@ private:
     TDbl3D GridToWorld(const TDbl3D& g) const;
     void AllocateArrays();
     void RedrawGridImage();
-    void RenderTexture();
+    // The first steps of UpdateTextureImage: true when the image is drawn (from the
+    // cache or as the grid), false when the texture must be rendered.
+    bool TextureImageKept();
+    // The last step: the rendered picture, or the grid image for nothing.
+    void SetRenderedTexture(std::optional<QImage> rendered);
+    friend void UpdateTextureImages(const std::vector<TScObject*>& objects);
 
     TScPrimHold FPrim;
     int FWidth = 0;
     int FHeight = 0;
 };
+
+// UpdateTextureImage of every object, the textures to be rendered anew decoded and
+// tiled on several threads. An object whose texture cannot be loaded keeps its
+// image; the first such loader error is raised once every other object is updated.
+void UpdateTextureImages(const std::vector<TScObject*>& objects);
 
 // Size of the texture image of a width x height grid: kImageCellSize pixels per
 // cell, with smaller cells for grids so large that the image would pass 4 M pixels.

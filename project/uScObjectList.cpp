@@ -373,8 +373,11 @@ void TScObjects::RecomputeSelected()
 
 void TScObjects::UpdateTextures()
 {
+    std::vector<TScObject*> all;
+    all.reserve(FItems.size());
     for (auto& obj : FItems)
-        obj->UpdateTextureImage();
+        all.push_back(obj.get());
+    UpdateTextureImages(all);
 }
 
 void TScObjects::UpdateFrame(bool withCentre)

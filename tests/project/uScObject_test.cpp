@@ -715,6 +715,90 @@ TEST_F(ScObjectTexture, ObjectsWithoutImageIgnoreTextures)
     EXPECT_TRUE(o.Texture.CacheFile.empty());
 }
 
+TEST_F(ScObjectTexture, SeveralAtOnceAsOneByOne)
+{
+    struct TCase {
+        const char* Name;
+        std::string TextureFile;
+        double RepeatU;
+        bool FlipX;
+        bool WithImage;
+    };
+    const TCase cases[] = {
+        {"texture", FTexture, 1, false, true},
+        {"repeated and mirrored", FTexture, 2, true, true},
+        {"missing texture", FDir.filePath("missing.png").toStdString(), 1, false, true},
+        {"no texture", "", 1, false, true},
+        {"no image", FTexture, 1, false, false},
+    };
+    std::vector<TScObject*> alone, together;
+    for (const TCase& c : cases)
+        for (auto* list : {&alone, &together}) {
+            TScObject& o = Make(stPlane, 17, 9, c.WithImage);
+            o.Texture.TextureFile = c.TextureFile;
+            o.Texture.RepeatU = c.RepeatU;
+            o.Texture.FlipX = c.FlipX;
+            list->push_back(&o);
+        }
+    // A cached picture is taken as it is, even when its texture has changed since.
+    TScObject& cached = Make(stPlane, 17, 9, true);
+    cached.Texture.TextureFile = FTexture;
+    cached.Texture.RepeatU = 2;
+    cached.UpdateTextureImage();
+    for (auto* list : {&alone, &together}) {
+        TScObject& o = Make(stPlane, 17, 9, true);
+        o.Texture.TextureFile = FTexture;
+        o.Texture.CacheFile = cached.Texture.CacheFile;
+        list->push_back(&o);
+    }
+
+    for (TScObject* o : alone)
+        o->UpdateTextureImage();
+    UpdateTextureImages(together);
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+        SCOPED_TRACE(i < std::size(cases) ? cases[i].Name : "cached");
+        ASSERT_EQ(together[i]->Texture.Image.has_value(), alone[i]->Texture.Image.has_value());
+        if (alone[i]->Texture.Image) {
+            EXPECT_EQ(*together[i]->Texture.Image, *alone[i]->Texture.Image);
+        }
+        EXPECT_EQ(together[i]->Texture.CacheFile.empty(), alone[i]->Texture.CacheFile.empty());
+    }
+    EXPECT_EQ(*together.back()->Texture.Image, *cached.Texture.Image);
+}
+
+TEST_F(ScObjectTexture, OneBrokenTextureDoesNotHoldUpTheOthers)
+{
+    std::vector<std::string> bad;
+    for (const char* name : {"bad1.jpg", "bad2.jpg"}) {
+        bad.push_back(FDir.filePath(name).toStdString());
+        QFile f(QString::fromStdString(bad.back()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a jpeg");
+    }
+    std::vector<TScObject*> objects;
+    for (const std::string& file : {FTexture, bad[0], FTexture, bad[1]}) {
+        objects.push_back(&Make(stPlane, 17, 9, true));
+        objects.back()->Texture.TextureFile = file;
+    }
+    const QImage grid = *objects[1]->Texture.Image;
+    try {
+        UpdateTextureImages(objects);
+        ADD_FAILURE() << "no error raised";
+    } catch (const TScError& e) {
+        // The first broken texture in object order is the one reported.
+        EXPECT_NE(std::string(e.what()).find("bad1.jpg"), std::string::npos) << e.what();
+    }
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool good = i % 2 == 0;
+        EXPECT_EQ(IsRed(objects[i]->Texture.Image->pixel(10, 100)), good);
+        EXPECT_EQ(objects[i]->Texture.CacheFile.empty(), !good);
+        if (!good) {
+            EXPECT_EQ(*objects[i]->Texture.Image, grid);
+        }
+    }
+}
+
 // --- Object XML -------------------------------------------------------------------
 
 TEST_F(ScObject, WriteXmlOfANewObject)
