@@ -1,6 +1,7 @@
 #include "app/uSetupDlg.h"
 
 #include "app/controls/BMDSpinEdit.h"
+#include "edit/uTsuchiEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -31,6 +33,9 @@ TBMDSpinEdit* NewSpinEdit(QWidget* parent, double minValue, double maxValue, dou
     edit->SetGuageHeight(2);
     return edit;
 }
+
+// The items of "Relocation to LOD"; the stored "no relocation" shows none of them.
+constexpr TRelocation kRelocationItems[] = {TRelocation::Linear, TRelocation::Parent};
 
 int RoundToInt(double v)
 {
@@ -104,9 +109,11 @@ void TSetupDlg::Load(const TSettings& settings)
 {
     FStoredSmartScrollBar = settings.SmartScrollBar;
     CheckBox2->setChecked(settings.ObjectResize);
-    ComboBox1->setCurrentIndex(settings.RearrangeType >= 1 && settings.RearrangeType <= 2
-                                   ? settings.RearrangeType - 1
-                                   : -1);
+    const auto item = std::find(std::begin(kRelocationItems), std::end(kRelocationItems),
+                                RelocationFromSetting(settings.RearrangeType));
+    ComboBox1->setCurrentIndex(item == std::end(kRelocationItems)
+                                   ? -1
+                                   : static_cast<int>(item - std::begin(kRelocationItems)));
     BMDSpinEdit3->SetValue(settings.GaussRadius);
     BMDSpinEdit1->SetValue(settings.GridWidth);
     int radian = -1;
@@ -131,8 +138,8 @@ void TSetupDlg::Load(const TSettings& settings)
 TSettings TSetupDlg::Store(TSettings settings)
 {
     settings.ObjectResize = CheckBox2->isChecked();
-    if (ComboBox1->currentIndex() >= 0)
-        settings.RearrangeType = ComboBox1->currentIndex() + 1;
+    if (const int item = ComboBox1->currentIndex(); item >= 0 && item < std::ssize(kRelocationItems))
+        settings.RearrangeType = static_cast<int>(kRelocationItems[item]);
     settings.GaussRadius = BMDSpinEdit3->Value();
     settings.GridWidth = BMDSpinEdit1->Value();
     if (ComboBox3->currentIndex() >= 0) {

@@ -61,7 +61,7 @@ struct TScene {
     {
         const QPoint c = Edit.View.ToScreen(Project.FrameCentre);
         Edit.MouseDown(Project, TMouseButton::Left, c.x() + 8, c.y(), 0);
-        return Edit.DragMode == kDragMove;
+        return Edit.DragMode == TDragMode::Move;
     }
 };
 

@@ -181,42 +181,42 @@ int CursorScreenIndex(TTsuchiCursor cursor)
     return static_cast<int>(cursor) - static_cast<int>(TTsuchiCursor::RoTurn) + 1;
 }
 
-TTsuchiCursor HoverCursor(int hitCode)
+TTsuchiCursor HoverCursor(TDragMode hitCode)
 {
     switch (hitCode) {
-    case 0:
+    case TDragMode::Move:
         return TTsuchiCursor::SizeAll;
-    case 1:
-    case 4:
+    case TDragMode::ScaleTopLeft:
+    case TDragMode::ScaleBottomRight:
         return TTsuchiCursor::SizeNWSE;
-    case 2:
-    case 3:
+    case TDragMode::ScaleBottomLeft:
+    case TDragMode::ScaleTopRight:
         return TTsuchiCursor::SizeNESW;
-    case 5:
-    case 6:
+    case TDragMode::ScaleTop:
+    case TDragMode::ScaleBottom:
         return TTsuchiCursor::SizeNS;
-    case 7:
-    case 8:
+    case TDragMode::ScaleLeft:
+    case TDragMode::ScaleRight:
         return TTsuchiCursor::SizeWE;
-    case 9:
+    case TDragMode::Rotate:
         return TTsuchiCursor::RoTurn;
-    case 101:
-    case 104:
+    case TDragMode::CentredTopLeft:
+    case TDragMode::CentredBottomRight:
         return TTsuchiCursor::BtNWSE;
-    case 102:
-    case 103:
+    case TDragMode::CentredBottomLeft:
+    case TDragMode::CentredTopRight:
         return TTsuchiCursor::BtNESW;
-    case 105:
-    case 106:
+    case TDragMode::CentredTop:
+    case TDragMode::CentredBottom:
         return TTsuchiCursor::BtNS;
-    case 107:
-    case 108:
+    case TDragMode::CentredLeft:
+    case TDragMode::CentredRight:
         return TTsuchiCursor::BtEW;
-    case 201:
-    case 204:
+    case TDragMode::DistortTopLeft:
+    case TDragMode::DistortBottomRight:
         return TTsuchiCursor::RoNWSE;
-    case 202:
-    case 203:
+    case TDragMode::DistortBottomLeft:
+    case TDragMode::DistortTopRight:
         return TTsuchiCursor::RoNESW;
     default:
         return TTsuchiCursor::Arrow;

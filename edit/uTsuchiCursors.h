@@ -3,6 +3,8 @@
 // spot so that the application can turn them into screen cursors at start-up.
 #pragma once
 
+#include "edit/uTsuchiDragMode.h"
+
 #include <QImage>
 #include <QPoint>
 
@@ -39,7 +41,7 @@ const char* CursorResourceName(TTsuchiCursor cursor);
 // The screen cursor number 1 .. 11, or 0 for a system cursor.
 int CursorScreenIndex(TTsuchiCursor cursor);
 // The cursor shown while hovering over a spot with this hit code (HitFrame).
-TTsuchiCursor HoverCursor(int hitCode);
+TTsuchiCursor HoverCursor(TDragMode hitCode);
 
 // One drawn cursor: a kCursorImageSize square ARGB picture (black outline, white
 // body, transparent elsewhere) and the pixel that is the pointer's position.

@@ -59,9 +59,45 @@ double Ratio(double num, double den)
     return den != 0.0 ? num / den : 1.0;
 }
 
-bool IsHandleMode(int mode)
+int Code(TDragMode mode)
 {
-    return (mode >= 1 && mode <= 9) || (mode >= 101 && mode <= 108) || (mode >= 201 && mode <= 204);
+    return static_cast<int>(mode);
+}
+
+bool InRange(TDragMode mode, TDragMode first, TDragMode last)
+{
+    return Code(mode) >= Code(first) && Code(mode) <= Code(last);
+}
+
+bool IsScaleCorner(TDragMode mode)
+{
+    return InRange(mode, TDragMode::ScaleTopLeft, TDragMode::ScaleBottomRight);
+}
+
+bool IsScale(TDragMode mode)
+{
+    return InRange(mode, TDragMode::ScaleTopLeft, TDragMode::ScaleRight);
+}
+
+bool IsCentred(TDragMode mode)
+{
+    return InRange(mode, TDragMode::CentredTopLeft, TDragMode::CentredRight);
+}
+
+bool IsDistort(TDragMode mode)
+{
+    return InRange(mode, TDragMode::DistortTopLeft, TDragMode::DistortBottomRight);
+}
+
+bool IsHandleMode(TDragMode mode)
+{
+    return IsScale(mode) || mode == TDragMode::Rotate || IsCentred(mode) || IsDistort(mode);
+}
+
+// The same handle in the Ctrl (+100) or Shift+Ctrl (+200) family.
+TDragMode InFamily(TDragMode mode, int offset)
+{
+    return static_cast<TDragMode>(Code(mode) + offset);
 }
 
 bool InPointMode(const TScObjects& project)
@@ -87,7 +123,7 @@ TDbl2D TDragMap::Apply(const TDbl2D& p) const
     return {A[0] + M[0] * u + M[1] * v + T[0], A[1] + M[2] * u + M[3] * v + T[1]};
 }
 
-TDragMap MakeDragMap(int mode, const std::array<TDbl2D, 5>& frame, const TDbl2D& a,
+TDragMap MakeDragMap(TDragMode mode, const std::array<TDbl2D, 5>& frame, const TDbl2D& a,
     const TDbl2D& q, bool shift)
 {
     TDragMap map;
@@ -103,59 +139,60 @@ TDragMap MakeDragMap(int mode, const std::array<TDbl2D, 5>& frame, const TDbl2D&
         map.M = {sx, 0.0, 0.0, sy};
         map.A = {ax, ay};
     };
-    if (mode >= 1 && mode <= 8) {
+    if (IsScale(mode)) {
         const double left = Ratio(x3 - qx, x3 - x0); // handle on the low-x side
         const double right = Ratio(qx - x0, x3 - x0);
         const double top = Ratio(y3 - qy, y3 - y0);
         const double bottom = Ratio(qy - y0, y3 - y0);
         switch (mode) {
-        case 1:
+        case TDragMode::ScaleTopLeft:
             sx = left, sy = top;
             scale(x3, y3);
             break;
-        case 2:
+        case TDragMode::ScaleBottomLeft:
             sx = left, sy = bottom;
             scale(x3, y0);
             break;
-        case 3:
+        case TDragMode::ScaleTopRight:
             sx = right, sy = top;
             scale(x0, y3);
             break;
-        case 4:
+        case TDragMode::ScaleBottomRight:
             sx = right, sy = bottom;
             scale(x0, y0);
             break;
-        case 5:
+        case TDragMode::ScaleTop:
             sy = top;
             scale(x0, y3);
             break;
-        case 6:
+        case TDragMode::ScaleBottom:
             sy = bottom;
             scale(x0, y0);
             break;
-        case 7:
+        case TDragMode::ScaleLeft:
             sx = left;
             scale(x3, y0);
             break;
-        default:
+        default: // ScaleRight
             sx = right;
             scale(x0, y0);
             break;
         }
-    } else if (mode >= 101 && mode <= 108) {
+    } else if (IsCentred(mode)) {
         const double mx = (x0 + x3) / 2.0;
         const double my = (y0 + y3) / 2.0;
         const double l = Ratio(qx - mx, x3 - mx);
         const double lm = Ratio(mx - qx, mx - x0);
         const double t = Ratio(qy - my, y3 - my);
         const double tm = Ratio(my - qy, my - y0);
+        // In the order of the handles, CentredTopLeft first.
         static constexpr int kX[8] = {1, 1, 2, 2, 0, 0, 1, 2}; // 0: 1, 1: Lm, 2: L
         static constexpr int kY[8] = {1, 2, 1, 2, 1, 2, 0, 0}; // 0: 1, 1: Tm, 2: T
-        const int i = mode - 101;
+        const int i = Code(mode) - Code(TDragMode::CentredTopLeft);
         sx = kX[i] == 0 ? 1.0 : kX[i] == 1 ? lm : l;
         sy = kY[i] == 0 ? 1.0 : kY[i] == 1 ? tm : t;
         scale(mx, my);
-    } else if (mode == kDragRotate) {
+    } else if (mode == TDragMode::Rotate) {
         const TDbl2D& c = frame[4];
         double phi = SegmentAngle(qx, qy, c[0], c[1]) - SegmentAngle(a[0], a[1], c[0], c[1]);
         // The same turn, told in (-pi, pi].
@@ -172,10 +209,11 @@ TDragMap MakeDragMap(int mode, const std::array<TDbl2D, 5>& frame, const TDbl2D&
         map.M = {cs, -sn, sn, cs};
         map.A = c;
         map.Angle = phi;
-    } else if (mode >= 201 && mode <= 204) {
-        // The dragged corner and the one opposite it (0 <-> 3, 1 <-> 2).
+    } else if (IsDistort(mode)) {
+        // The frame corner of each handle, DistortTopLeft first, and the one
+        // opposite it (0 <-> 3, 1 <-> 2).
         static constexpr int kCorner[4] = {0, 2, 1, 3};
-        const int k = kCorner[mode - 201];
+        const int k = kCorner[Code(mode) - Code(TDragMode::DistortTopLeft)];
         const TDbl2D& corner = frame[Idx(k)];
         const TDbl2D& anchor = frame[Idx(3 - k)];
         map.Bilinear = true;
@@ -187,21 +225,21 @@ TDragMap MakeDragMap(int mode, const std::array<TDbl2D, 5>& frame, const TDbl2D&
     return map;
 }
 
-int ApplyHitModifiers(int code, TShiftState shift)
+TDragMode ApplyHitModifiers(TDragMode code, TShiftState shift)
 {
     if ((shift & ssShift) && (shift & ssCtrl))
-        return code >= 1 && code <= 4 ? code + 200 : code;
+        return IsScaleCorner(code) ? InFamily(code, 200) : code;
     if (shift & ssAlt)
         return kHitNone;
     if (shift & ssCtrl)
-        return code >= 1 && code <= 8 ? code + 100 : code;
+        return IsScale(code) ? InFamily(code, 100) : code;
     return code;
 }
 
 // ---------------------------------------------------------------------------
 // Hit test and cursor
 
-int TTsuchiEdit::HitFrame(const TScObjects& project, TShiftState shift, int x, int y) const
+TDragMode TTsuchiEdit::HitFrame(const TScObjects& project, TShiftState shift, int x, int y) const
 {
     if (project.SelCount == 0)
         return kHitNone;
@@ -220,40 +258,40 @@ int TTsuchiEdit::HitFrame(const TScObjects& project, TShiftState shift, int x, i
     const bool flatH = std::abs(c0[1] - c3[1]) <= kSameEps;
     const TViewRect handle = rect(p);
 
-    int code = kHitNone;
+    TDragMode code = kHitNone;
     if (!(flatW && flatH) && handle.Contains(project.FrameCentre)) {
-        code = kDragCentre;
+        code = TDragMode::Centre;
     } else if (!Overlaps(rect(6 * p), c0, c3)) {
         code = kHitNone;
     } else if (flatW && flatH) {
-        code = handle.Contains(c0) ? kDragMove : kHitNone;
+        code = handle.Contains(c0) ? TDragMode::Move : kHitNone;
     } else {
         const bool neither = !flatW && !flatH;
         if (neither && handle.Contains(c3))
-            code = 4;
+            code = TDragMode::ScaleBottomRight;
         else if (neither && handle.Contains(c0))
-            code = 1;
+            code = TDragMode::ScaleTopLeft;
         else if (neither && handle.Contains(c1))
-            code = 3;
+            code = TDragMode::ScaleTopRight;
         else if (neither && handle.Contains(c2))
-            code = 2;
+            code = TDragMode::ScaleBottomLeft;
         else if ((flatW || neither) && handle.Contains(Mid(c0, c1)))
-            code = 5;
+            code = TDragMode::ScaleTop;
         else if ((flatW || neither) && handle.Contains(Mid(c2, c3)))
-            code = 6;
+            code = TDragMode::ScaleBottom;
         else if ((flatH || neither) && handle.Contains(Mid(c0, c2)))
-            code = 7;
+            code = TDragMode::ScaleLeft;
         else if ((flatH || neither) && handle.Contains(Mid(c1, c3)))
-            code = 8;
+            code = TDragMode::ScaleRight;
         else
-            code = Overlaps(rect(3 * p), c0, c3) ? kDragMove : kDragRotate;
+            code = Overlaps(rect(3 * p), c0, c3) ? TDragMode::Move : TDragMode::Rotate;
     }
     return ApplyHitModifiers(code, shift);
 }
 
 TTsuchiCursor TTsuchiEdit::MouseHover(const TScObjects& project, int x, int y, TShiftState shift)
 {
-    if (DragMode != kDragIdle)
+    if (DragMode != TDragMode::Idle)
         return Cursor;
     Cursor = (shift & ssSpace) ? TTsuchiCursor::Hand1 : HoverCursor(HitFrame(project, shift, x, y));
     return Cursor;
@@ -261,6 +299,18 @@ TTsuchiCursor TTsuchiEdit::MouseHover(const TScObjects& project, int x, int y, T
 
 // ---------------------------------------------------------------------------
 // Backup and relocation
+
+TRelocation RelocationFromSetting(int rearrangeType)
+{
+    switch (rearrangeType) {
+    case 1:
+        return TRelocation::Linear;
+    case 2:
+        return TRelocation::Parent;
+    default:
+        return TRelocation::None;
+    }
+}
 
 void TTsuchiEdit::TakeBackup(const TScObjects& project)
 {
@@ -290,8 +340,8 @@ void TTsuchiEdit::TakeBackup(const TScObjects& project)
 void TTsuchiEdit::RelocateInBetween(TScObject& obj) const
 {
     const int level = Settings.EditLevel;
-    const int type = Settings.RearrangeType;
-    if ((level != 2 && level != 4) || (type != 1 && type != 2))
+    const TRelocation type = RelocationFromSetting(Settings.RearrangeType);
+    if ((level != 2 && level != 4) || type == TRelocation::None)
         return;
     const int w = obj.Width();
     const int h = obj.Height();
@@ -316,7 +366,7 @@ void TTsuchiEdit::RelocateInBetween(TScObject& obj) const
             v[i] = ((level - t) * a[i] + t * b[i]) / level;
         return v;
     };
-    const bool linear = type == 1;
+    const bool linear = type == TRelocation::Linear;
     for (int k = 0; k < (h - 1) / level; ++k) {
         const int r0 = k * level;
         const int r1 = r0 + level;
@@ -349,30 +399,30 @@ void TTsuchiEdit::MouseDown(TScObjects& project, TMouseButton button, int x, int
     Y0 = Y1 = y;
     DragMap = TDragMap();
     if (shift & ssSpace) {
-        DragMode = kDragPan;
+        DragMode = TDragMode::Pan;
         Cursor = TTsuchiCursor::Hand2;
         return;
     }
-    const int hit = HitFrame(project, shift, x, y);
+    const TDragMode hit = HitFrame(project, shift, x, y);
     if (hit != kHitNone) {
         DragMode = hit;
         TakeBackup(project);
         return;
     }
-    DragMode = kDragRubberBand;
+    DragMode = TDragMode::RubberBand;
     View.XorRubberBand(X0, Y0, X1, Y1);
 }
 
-void TTsuchiEdit::Preview(TScObjects& project, int mode, int x, int y, TShiftState shift)
+void TTsuchiEdit::Preview(TScObjects& project, TDragMode mode, int x, int y, TShiftState shift)
 {
     const bool withShift = (shift & ssShift) != 0;
-    if (mode == kDragMove) {
+    if (mode == TDragMode::Move) {
         DragMap = TDragMap();
         DragMap.T = View.ScreenDelta(QPoint(X0, Y0), QPoint(x, y));
     } else {
         DragMap = MakeDragMap(mode, BK.Frame, View.FromScreen(X0, Y0), View.FromScreen(x, y), withShift);
     }
-    const bool snap = withShift && mode != kDragRotate;
+    const bool snap = withShift && mode != TDragMode::Rotate;
     const TDragMap& map = DragMap;
     auto xf = [&map, snap](const TDbl2D& p) {
         const TDbl2D out = map.Apply(p);
@@ -420,24 +470,24 @@ void TTsuchiEdit::Preview(TScObjects& project, int mode, int x, int y, TShiftSta
 bool TTsuchiEdit::MouseMove(TScObjects& project, int x, int y, TShiftState shift)
 {
     switch (DragMode) {
-    case kDragIdle:
+    case TDragMode::Idle:
         return false;
-    case kDragRubberBand:
+    case TDragMode::RubberBand:
         View.XorRubberBand(X0, Y0, X1, Y1);
         X1 = x;
         Y1 = y;
         View.XorRubberBand(X0, Y0, X1, Y1);
         return false;
-    case kDragPan:
+    case TDragMode::Pan:
         View.ScrollBy(X1 - x, Y1 - y);
         X1 = x;
         Y1 = y;
         return true;
-    case kDragCentre:
+    case TDragMode::Centre:
         project.FrameCentre = Add2(BK.Frame[4], View.ScreenDelta(QPoint(X0, Y0), QPoint(x, y)));
         return true;
     default:
-        if (DragMode != kDragMove && !IsHandleMode(DragMode))
+        if (DragMode != TDragMode::Move && !IsHandleMode(DragMode))
             return false;
         Preview(project, DragMode, x, y, shift);
         return true;
@@ -507,13 +557,13 @@ bool TTsuchiEdit::MouseUp(TScObjects& project, TMouseButton button, int x, int y
 {
     if (button != TMouseButton::Left)
         return false;
-    const int mode = DragMode;
-    DragMode = kDragIdle;
+    const TDragMode mode = DragMode;
+    DragMode = TDragMode::Idle;
     const bool withShift = (shift & ssShift) != 0;
     switch (mode) {
-    case kDragIdle:
+    case TDragMode::Idle:
         return false;
-    case kDragRubberBand:
+    case TDragMode::RubberBand:
         // The redraw that follows every release wipes the band.
         if (InPointMode(project)) {
             PickPointsInRect(project, X0, Y0, x, y, withShift);
@@ -521,28 +571,28 @@ bool TTsuchiEdit::MouseUp(TScObjects& project, TMouseButton button, int x, int y
         }
         PickObjectsInRect(project, X0, Y0, x, y, withShift);
         return true;
-    case kDragPan:
+    case TDragMode::Pan:
         View.ScrollBy(X1 - x, Y1 - y);
         X1 = x;
         Y1 = y;
         return false;
-    case kDragCentre:
+    case TDragMode::Centre:
         project.FrameCentre = Add2(BK.Frame[4], View.ScreenDelta(QPoint(X0, Y0), QPoint(x, y)));
         return false;
     default:
         break;
     }
-    if (mode != kDragMove && !IsHandleMode(mode))
+    if (mode != TDragMode::Move && !IsHandleMode(mode))
         return false;
 
     // The release pixel gives the final map, also when the last move was dropped.
     Preview(project, mode, x, y, shift);
     if (InPointMode(project)) {
         CommitPoints(project);
-    } else if (mode == kDragMove) {
+    } else if (mode == TDragMode::Move) {
         MoveObjects(project, DragMap.T, withShift);
     } else {
-        const bool snap = withShift && mode != kDragRotate;
+        const bool snap = withShift && mode != TDragMode::Rotate;
         // Only the objects the preview moved: the selected, unlocked ones.
         for (int index : BK.Objects)
             if (index >= 0 && index < project.Count() && project[index].Selected &&

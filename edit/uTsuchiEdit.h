@@ -7,6 +7,7 @@
 
 #include "core/uDbl3D.h"
 #include "edit/uTsuchiCursors.h"
+#include "edit/uTsuchiDragMode.h"
 #include "edit/uTsuchiView.h"
 
 #include <array>
@@ -28,21 +29,22 @@ using TShiftState = unsigned;
 
 enum class TMouseButton { Left, Right, Middle };
 
-// DragMode values besides the hit codes 0 .. 10, 101 .. 108 and 201 .. 204.
-inline constexpr int kDragIdle = -1;
-inline constexpr int kDragRubberBand = -2;
-inline constexpr int kDragPan = -3;
-inline constexpr int kDragMove = 0;
-inline constexpr int kDragRotate = 9;
-inline constexpr int kDragCentre = 10;
-// HitFrame's answer for "no handle, no frame".
-inline constexpr int kHitNone = -1;
-
 // Align flags: bit 0 makes the vertical coordinates equal (a horizontal line),
 // bit 1 the horizontal ones (a vertical line); both gather onto the centre.
 inline constexpr int kAlignH = 1;
 inline constexpr int kAlignV = 2;
 inline constexpr int kAlignMagnet = 3;
+
+// "Relocation to LOD", stored as "Rearrange Type": where a point edit puts the
+// in-between vertices of the cells whose corners moved.
+enum class TRelocation : std::int32_t {
+    None = 0, // they stay
+    Linear = 1, // "by Linear": evenly between the cell's corners
+    Parent = 2, // "by Parent": onto the cell's first corner of their row or column
+};
+
+// The stored "Rearrange Type"; a number outside 0 .. 2 relocates nothing.
+TRelocation RelocationFromSetting(int rearrangeType);
 
 // The drag backup: the selection frame and the 2D points at the start of a drag.
 struct TScBK {
@@ -71,16 +73,17 @@ struct TDragMap {
     TDbl2D Apply(const TDbl2D& p) const;
 };
 
-// The map of a handle drag (modes 1 .. 9, 101 .. 108, 201 .. 204) from the backup
-// frame, the start point a and the current point q (view units). With shift a
-// rotation snaps to steps of a full turn / "Grid Radian". Unknown modes give the
+// The map of a handle drag (a scaling, the rotation or a distortion) from the
+// backup frame, the start point a and the current point q (view units). With shift
+// a rotation snaps to steps of a full turn / "Grid Radian". Other modes give the
 // identity.
-TDragMap MakeDragMap(int mode, const std::array<TDbl2D, 5>& frame, const TDbl2D& a,
+TDragMap MakeDragMap(TDragMode mode, const std::array<TDbl2D, 5>& frame, const TDbl2D& a,
     const TDbl2D& q, bool shift);
 
-// The hit code after the modifiers: Shift+Ctrl turns corners 1 .. 4 into
-// 201 .. 204; otherwise Alt gives kHitNone; otherwise Ctrl turns 1 .. 8 into 101 .. 108.
-int ApplyHitModifiers(int code, TShiftState shift);
+// The hit code after the modifiers: Shift+Ctrl turns the scaling corners into the
+// distorting ones; otherwise Alt gives kHitNone; otherwise Ctrl turns the scaling
+// corners and sides into the centred ones.
+TDragMode ApplyHitModifiers(TDragMode code, TShiftState shift);
 
 // The TSUCHI tab's state as the main window holds it: the view, the drag state and
 // the backup. The window forwards the left button's events in pixels of View's
@@ -88,7 +91,7 @@ int ApplyHitModifiers(int code, TShiftState shift);
 class TTsuchiEdit {
 public:
     TTsuchiView View;
-    std::int32_t DragMode = kDragIdle;
+    TDragMode DragMode = TDragMode::Idle;
     int X0 = 0; // drag start pixel
     int Y0 = 0;
     int X1 = 0; // last pixel of the drag (rubber band, panning)
@@ -99,7 +102,7 @@ public:
 
     // Hit code of pixel (x, y) with the modifiers applied; kHitNone when nothing is
     // selected (in point mode: no vertex is selected).
-    int HitFrame(const TScObjects& project, TShiftState shift, int x, int y) const;
+    TDragMode HitFrame(const TScObjects& project, TShiftState shift, int x, int y) const;
 
     // No button down: sets and returns the cursor for the spot (only between drags).
     TTsuchiCursor MouseHover(const TScObjects& project, int x, int y, TShiftState shift);
@@ -130,7 +133,7 @@ public:
     void PickObjectsInRect(TScObjects& project, int x0, int y0, int x1, int y1, bool shift);
 
 private:
-    void Preview(TScObjects& project, int mode, int x, int y, TShiftState shift);
+    void Preview(TScObjects& project, TDragMode mode, int x, int y, TShiftState shift);
     void CommitPoints(TScObjects& project);
     void MoveObjects(TScObjects& project, const TDbl2D& d, bool snap);
     void ObjectFromBox(TScObject& obj, bool snap) const;

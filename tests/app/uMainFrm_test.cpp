@@ -24,7 +24,7 @@ QPoint MovePixel(TMainFrm& frm)
     const QPoint centre = tsuchi.View.ToScreen(MainProject().FrameCentre);
     for (int d = 4; d < 60; d += 2) {
         const QPoint p = centre + QPoint(d, d);
-        if (tsuchi.HitFrame(MainProject(), 0, p.x(), p.y()) == kDragMove)
+        if (tsuchi.HitFrame(MainProject(), 0, p.x(), p.y()) == TDragMode::Move)
             return p;
     }
     ADD_FAILURE() << "no move spot in the frame";

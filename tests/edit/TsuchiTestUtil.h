@@ -13,6 +13,12 @@
 #include <cmath>
 #include <string>
 
+// Failure messages show a drag mode by its hit code.
+inline void PrintTo(TDragMode mode, std::ostream* os)
+{
+    *os << static_cast<int>(mode);
+}
+
 inline std::size_t Ix(int i)
 {
     return static_cast<std::size_t>(i);

@@ -9,39 +9,40 @@ namespace {
 
 TEST(TsuchiCursors, HoverTable)
 {
+    using enum TDragMode;
     struct TCase {
-        int Code;
+        TDragMode Code;
         TTsuchiCursor Cursor;
     };
     const TCase cases[] = {
-        {-1, TTsuchiCursor::Arrow},
-        {0, TTsuchiCursor::SizeAll},
-        {1, TTsuchiCursor::SizeNWSE},
-        {4, TTsuchiCursor::SizeNWSE},
-        {2, TTsuchiCursor::SizeNESW},
-        {3, TTsuchiCursor::SizeNESW},
-        {5, TTsuchiCursor::SizeNS},
-        {6, TTsuchiCursor::SizeNS},
-        {7, TTsuchiCursor::SizeWE},
-        {8, TTsuchiCursor::SizeWE},
-        {9, TTsuchiCursor::RoTurn},
-        {10, TTsuchiCursor::Arrow},
-        {101, TTsuchiCursor::BtNWSE},
-        {104, TTsuchiCursor::BtNWSE},
-        {102, TTsuchiCursor::BtNESW},
-        {103, TTsuchiCursor::BtNESW},
-        {105, TTsuchiCursor::BtNS},
-        {106, TTsuchiCursor::BtNS},
-        {107, TTsuchiCursor::BtEW},
-        {108, TTsuchiCursor::BtEW},
-        {201, TTsuchiCursor::RoNWSE},
-        {204, TTsuchiCursor::RoNWSE},
-        {202, TTsuchiCursor::RoNESW},
-        {203, TTsuchiCursor::RoNESW},
-        {205, TTsuchiCursor::Arrow},
+        {kHitNone, TTsuchiCursor::Arrow},
+        {Move, TTsuchiCursor::SizeAll},
+        {ScaleTopLeft, TTsuchiCursor::SizeNWSE},
+        {ScaleBottomRight, TTsuchiCursor::SizeNWSE},
+        {ScaleBottomLeft, TTsuchiCursor::SizeNESW},
+        {ScaleTopRight, TTsuchiCursor::SizeNESW},
+        {ScaleTop, TTsuchiCursor::SizeNS},
+        {ScaleBottom, TTsuchiCursor::SizeNS},
+        {ScaleLeft, TTsuchiCursor::SizeWE},
+        {ScaleRight, TTsuchiCursor::SizeWE},
+        {Rotate, TTsuchiCursor::RoTurn},
+        {Centre, TTsuchiCursor::Arrow},
+        {CentredTopLeft, TTsuchiCursor::BtNWSE},
+        {CentredBottomRight, TTsuchiCursor::BtNWSE},
+        {CentredBottomLeft, TTsuchiCursor::BtNESW},
+        {CentredTopRight, TTsuchiCursor::BtNESW},
+        {CentredTop, TTsuchiCursor::BtNS},
+        {CentredBottom, TTsuchiCursor::BtNS},
+        {CentredLeft, TTsuchiCursor::BtEW},
+        {CentredRight, TTsuchiCursor::BtEW},
+        {DistortTopLeft, TTsuchiCursor::RoNWSE},
+        {DistortBottomRight, TTsuchiCursor::RoNWSE},
+        {DistortBottomLeft, TTsuchiCursor::RoNESW},
+        {DistortTopRight, TTsuchiCursor::RoNESW},
+        {static_cast<TDragMode>(205), TTsuchiCursor::Arrow}, // no such code
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Code);
+        SCOPED_TRACE(static_cast<int>(c.Code));
         EXPECT_EQ(HoverCursor(c.Code), c.Cursor);
     }
 }

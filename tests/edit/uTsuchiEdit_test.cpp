@@ -33,97 +33,101 @@ protected:
 
 TEST_F(TsuchiEdit, HitFrameCodesAndModifiers)
 {
+    using enum TDragMode;
     TScObject& obj = PlaneObject("a");
     SelectOnly(obj, false);
     struct TCase {
         int X, Y;
         TShiftState Shift;
-        int Code;
+        TDragMode Code;
     };
     const TCase cases[] = {
-        {72, 72, 0, 1},
-        {72, 328, 0, 2},
-        {328, 72, 0, 3},
-        {328, 328, 0, 4},
-        {75, 69, 0, 1}, // within the pointer size
-        {76, 72, 0, 0}, // just beyond it, inside the frame
-        {200, 72, 0, 5},
-        {200, 328, 0, 6},
-        {72, 200, 0, 7},
-        {328, 200, 0, 8},
-        {200, 200, 0, 10},
-        {203, 197, 0, 10},
-        {150, 150, 0, 0},
-        {63, 150, 0, 0}, // 9 pixels outside: still a move
-        {62, 150, 0, 9}, // the ring up to 18 pixels out turns
-        {54, 150, 0, 9},
-        {53, 150, 0, -1},
-        {200, 340, 0, 9},
-        {200, 347, 0, -1},
-        {5, 5, 0, -1},
-        {72, 72, ssCtrl, 101},
-        {72, 328, ssCtrl, 102},
-        {328, 72, ssCtrl, 103},
-        {328, 328, ssCtrl, 104},
-        {200, 72, ssCtrl, 105},
-        {328, 200, ssCtrl, 108},
-        {200, 200, ssCtrl, 10},
-        {150, 150, ssCtrl, 0},
-        {60, 150, ssCtrl, 9},
-        {328, 328, ssShift | ssCtrl, 204},
-        {72, 328, ssShift | ssCtrl, 202},
-        {200, 72, ssShift | ssCtrl, 5},
-        {72, 72, ssShift | ssCtrl | ssAlt, 201},
-        {72, 72, ssAlt, -1},
-        {150, 150, ssAlt, -1},
-        {200, 200, ssAlt | ssCtrl, -1},
-        {72, 72, ssShift, 1},
+        {72, 72, 0, ScaleTopLeft},
+        {72, 328, 0, ScaleBottomLeft},
+        {328, 72, 0, ScaleTopRight},
+        {328, 328, 0, ScaleBottomRight},
+        {75, 69, 0, ScaleTopLeft}, // within the pointer size
+        {76, 72, 0, Move}, // just beyond it, inside the frame
+        {200, 72, 0, ScaleTop},
+        {200, 328, 0, ScaleBottom},
+        {72, 200, 0, ScaleLeft},
+        {328, 200, 0, ScaleRight},
+        {200, 200, 0, Centre},
+        {203, 197, 0, Centre},
+        {150, 150, 0, Move},
+        {63, 150, 0, Move}, // 9 pixels outside: still a move
+        {62, 150, 0, Rotate}, // the ring up to 18 pixels out turns
+        {54, 150, 0, Rotate},
+        {53, 150, 0, kHitNone},
+        {200, 340, 0, Rotate},
+        {200, 347, 0, kHitNone},
+        {5, 5, 0, kHitNone},
+        {72, 72, ssCtrl, CentredTopLeft},
+        {72, 328, ssCtrl, CentredBottomLeft},
+        {328, 72, ssCtrl, CentredTopRight},
+        {328, 328, ssCtrl, CentredBottomRight},
+        {200, 72, ssCtrl, CentredTop},
+        {328, 200, ssCtrl, CentredRight},
+        {200, 200, ssCtrl, Centre},
+        {150, 150, ssCtrl, Move},
+        {60, 150, ssCtrl, Rotate},
+        {328, 328, ssShift | ssCtrl, DistortBottomRight},
+        {72, 328, ssShift | ssCtrl, DistortBottomLeft},
+        {200, 72, ssShift | ssCtrl, ScaleTop},
+        {72, 72, ssShift | ssCtrl | ssAlt, DistortTopLeft},
+        {72, 72, ssAlt, kHitNone},
+        {150, 150, ssAlt, kHitNone},
+        {200, 200, ssAlt | ssCtrl, kHitNone},
+        {72, 72, ssShift, ScaleTopLeft},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.X << "," << c.Y << " shift " << c.Shift);
         EXPECT_EQ(FEdit.HitFrame(FProject, c.Shift, c.X, c.Y), c.Code);
     }
     FProject.SelectAllObjects(false);
-    EXPECT_EQ(FEdit.HitFrame(FProject, 0, 200, 200), -1);
-    EXPECT_EQ(FEdit.HitFrame(FProject, 0, 72, 72), -1);
+    EXPECT_EQ(FEdit.HitFrame(FProject, 0, 200, 200), kHitNone);
+    EXPECT_EQ(FEdit.HitFrame(FProject, 0, 72, 72), kHitNone);
 }
 
 TEST_F(TsuchiEdit, FlatFramesOfferOnlyTheirHandles)
 {
+    using enum TDragMode;
     TScObject& obj = PlaneObject("a");
     SelectOnly(obj, true);
     // Two vertices of one row: a frame without height, from pixel (136, 264) to (264, 264).
     SelectPoints(obj, {{1, 1}, {1, 3}});
     struct TCase {
-        int X, Y, Code;
+        int X, Y;
+        TDragMode Code;
     };
-    const TCase row[] = {{136, 264, 7}, {264, 264, 8}, {200, 264, 10}, {168, 264, 0},
-        {168, 273, 0}, {168, 274, 9}, {168, 282, 9}, {168, 283, -1}};
+    const TCase row[] = {{136, 264, ScaleLeft}, {264, 264, ScaleRight}, {200, 264, Centre},
+        {168, 264, Move}, {168, 273, Move}, {168, 274, Rotate}, {168, 282, Rotate}, {168, 283, kHitNone}};
     for (const TCase& c : row) {
         SCOPED_TRACE(testing::Message() << "row " << c.X << "," << c.Y);
         EXPECT_EQ(FEdit.HitFrame(FProject, 0, c.X, c.Y), c.Code);
     }
-    EXPECT_EQ(FEdit.HitFrame(FProject, ssShift | ssCtrl, 136, 264), 7);
-    EXPECT_EQ(FEdit.HitFrame(FProject, ssCtrl, 136, 264), 107);
+    EXPECT_EQ(FEdit.HitFrame(FProject, ssShift | ssCtrl, 136, 264), ScaleLeft);
+    EXPECT_EQ(FEdit.HitFrame(FProject, ssCtrl, 136, 264), CentredLeft);
     // Two vertices of one column: no width.
     SelectPoints(obj, {{1, 1}, {3, 1}});
-    const TCase column[] = {{136, 264, 6}, {136, 136, 5}, {136, 200, 10}, {140, 150, 0}, {150, 150, 9}};
+    const TCase column[] = {{136, 264, ScaleBottom}, {136, 136, ScaleTop}, {136, 200, Centre},
+        {140, 150, Move}, {150, 150, Rotate}};
     for (const TCase& c : column) {
         SCOPED_TRACE(testing::Message() << "column " << c.X << "," << c.Y);
         EXPECT_EQ(FEdit.HitFrame(FProject, 0, c.X, c.Y), c.Code);
     }
     // One vertex: only a move, on the vertex itself.
     SelectPoints(obj, {{1, 1}});
-    const TCase single[] = {{136, 264, 0}, {139, 261, 0}, {140, 264, -1}, {136, 280, -1}};
+    const TCase single[] = {{136, 264, Move}, {139, 261, Move}, {140, 264, kHitNone}, {136, 280, kHitNone}};
     for (const TCase& c : single) {
         SCOPED_TRACE(testing::Message() << "single " << c.X << "," << c.Y);
         EXPECT_EQ(FEdit.HitFrame(FProject, 0, c.X, c.Y), c.Code);
     }
     // No vertex: every press is a rubber band, also at the stale frame centre.
     SelectPoints(obj, {});
-    EXPECT_EQ(FEdit.HitFrame(FProject, 0, 200, 200), -1);
+    EXPECT_EQ(FEdit.HitFrame(FProject, 0, 200, 200), kHitNone);
     FEdit.MouseDown(FProject, TMouseButton::Left, 200, 200, 0);
-    EXPECT_EQ(FEdit.DragMode, kDragRubberBand);
+    EXPECT_EQ(FEdit.DragMode, RubberBand);
 }
 
 TEST_F(TsuchiEdit, HoverCursors)
@@ -149,32 +153,33 @@ TEST_F(TsuchiEdit, HoverCursors)
 
 TEST_F(TsuchiEdit, HandleDragsMoveTheFrame)
 {
+    using enum TDragMode;
     TScObject& obj = PlaneObject("a");
     struct TCase {
         const char* Name;
         QPoint From, To;
         TShiftState Shift;
-        int Mode;
+        TDragMode Mode;
         TDbl2D C0, C3;
     };
     const TCase cases[] = {
-        {"move", {150, 150}, {214, 118}, 0, 0, {-0.25, -0.625}, {0.75, 0.375}},
-        {"corner 4 doubles the width", {328, 328}, {584, 328}, 0, 4, {-0.5, -0.5}, {1.5, 0.5}},
-        {"corner 1", {72, 72}, {8, 72}, 0, 1, {-0.75, -0.5}, {0.5, 0.5}},
-        {"corner 2", {72, 328}, {40, 392}, 0, 2, {-0.625, -0.5}, {0.5, 0.75}},
-        {"corner 3", {328, 72}, {264, 136}, 0, 3, {-0.5, -0.25}, {0.25, 0.5}},
-        {"side 5", {200, 72}, {230, 8}, 0, 5, {-0.5, -0.75}, {0.5, 0.5}},
-        {"side 6", {200, 328}, {200, 392}, 0, 6, {-0.5, -0.5}, {0.5, 0.75}},
-        {"side 7", {72, 200}, {136, 200}, 0, 7, {-0.25, -0.5}, {0.5, 0.5}},
-        {"side 8", {328, 200}, {360, 100}, 0, 8, {-0.5, -0.5}, {0.625, 0.5}},
-        {"ctrl corner 104", {328, 328}, {392, 392}, ssCtrl, 104, {-0.75, -0.75}, {0.75, 0.75}},
-        {"ctrl corner 101", {72, 72}, {104, 136}, ssCtrl, 101, {-0.375, -0.25}, {0.375, 0.25}},
-        {"ctrl side 108", {328, 200}, {392, 200}, ssCtrl, 108, {-0.75, -0.5}, {0.75, 0.5}},
-        {"ctrl side 107", {72, 200}, {40, 200}, ssCtrl, 107, {-0.625, -0.5}, {0.625, 0.5}},
-        {"ctrl side 105", {200, 72}, {200, 136}, ssCtrl, 105, {-0.5, -0.25}, {0.5, 0.25}},
-        {"ctrl side 106", {200, 328}, {200, 360}, ssCtrl, 106, {-0.5, -0.625}, {0.5, 0.625}},
-        {"shift snaps", {150, 150}, {170, 140}, ssShift, 0, {-0.5, -0.5}, {0.5, 0.5}},
-        {"shift snaps the corner", {328, 328}, {380, 300}, ssShift, 4, {-0.5, -0.5}, {0.75, 0.5}},
+        {"move", {150, 150}, {214, 118}, 0, Move, {-0.25, -0.625}, {0.75, 0.375}},
+        {"corner 4 doubles the width", {328, 328}, {584, 328}, 0, ScaleBottomRight, {-0.5, -0.5}, {1.5, 0.5}},
+        {"corner 1", {72, 72}, {8, 72}, 0, ScaleTopLeft, {-0.75, -0.5}, {0.5, 0.5}},
+        {"corner 2", {72, 328}, {40, 392}, 0, ScaleBottomLeft, {-0.625, -0.5}, {0.5, 0.75}},
+        {"corner 3", {328, 72}, {264, 136}, 0, ScaleTopRight, {-0.5, -0.25}, {0.25, 0.5}},
+        {"side 5", {200, 72}, {230, 8}, 0, ScaleTop, {-0.5, -0.75}, {0.5, 0.5}},
+        {"side 6", {200, 328}, {200, 392}, 0, ScaleBottom, {-0.5, -0.5}, {0.5, 0.75}},
+        {"side 7", {72, 200}, {136, 200}, 0, ScaleLeft, {-0.25, -0.5}, {0.5, 0.5}},
+        {"side 8", {328, 200}, {360, 100}, 0, ScaleRight, {-0.5, -0.5}, {0.625, 0.5}},
+        {"ctrl corner 104", {328, 328}, {392, 392}, ssCtrl, CentredBottomRight, {-0.75, -0.75}, {0.75, 0.75}},
+        {"ctrl corner 101", {72, 72}, {104, 136}, ssCtrl, CentredTopLeft, {-0.375, -0.25}, {0.375, 0.25}},
+        {"ctrl side 108", {328, 200}, {392, 200}, ssCtrl, CentredRight, {-0.75, -0.5}, {0.75, 0.5}},
+        {"ctrl side 107", {72, 200}, {40, 200}, ssCtrl, CentredLeft, {-0.625, -0.5}, {0.625, 0.5}},
+        {"ctrl side 105", {200, 72}, {200, 136}, ssCtrl, CentredTop, {-0.5, -0.25}, {0.5, 0.25}},
+        {"ctrl side 106", {200, 328}, {200, 360}, ssCtrl, CentredBottom, {-0.5, -0.625}, {0.5, 0.625}},
+        {"shift snaps", {150, 150}, {170, 140}, ssShift, Move, {-0.5, -0.5}, {0.5, 0.5}},
+        {"shift snaps the corner", {328, 328}, {380, 300}, ssShift, ScaleBottomRight, {-0.5, -0.5}, {0.75, 0.5}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -193,7 +198,7 @@ TEST_F(TsuchiEdit, HandleDragsMoveTheFrame)
         EXPECT_NEAR2(obj.ScreenBox[6], c.C3, 1e-12);
         EXPECT_EQ(obj.Position, (TDbl3D{0.0, 0.0, 0.0}));
         // Abandon the drag; the next case starts from the unchanged object.
-        FEdit.DragMode = kDragIdle;
+        FEdit.DragMode = Idle;
         obj.Recompute();
     }
 }
@@ -203,13 +208,14 @@ TEST_F(TsuchiEdit, DragMapFormulas)
     const std::array<TDbl2D, 5> frame{{{-1.0, -2.0}, {3.0, -2.0}, {-1.0, 2.0}, {3.0, 2.0}, {1.0, 0.0}}};
     // Corner distortion: the dragged corner goes to q, the other three stay.
     struct TCase {
-        int Mode;
+        TDragMode Mode;
         int Corner;
     };
-    const TCase corners[] = {{201, 0}, {202, 2}, {203, 1}, {204, 3}};
+    const TCase corners[] = {{TDragMode::DistortTopLeft, 0}, {TDragMode::DistortBottomLeft, 2},
+        {TDragMode::DistortTopRight, 1}, {TDragMode::DistortBottomRight, 3}};
     const TDbl2D q{5.0, 7.0};
     for (const TCase& c : corners) {
-        SCOPED_TRACE(c.Mode);
+        SCOPED_TRACE(static_cast<int>(c.Mode));
         const TDragMap map = MakeDragMap(c.Mode, frame, frame[Ix(c.Corner)], q, false);
         for (int k = 0; k < 4; ++k)
             EXPECT_NEAR2(map.Apply(frame[Ix(k)]), k == c.Corner ? q : frame[Ix(k)], 1e-12);
@@ -222,21 +228,26 @@ TEST_F(TsuchiEdit, DragMapFormulas)
         EXPECT_NEAR2(map.Apply({1.0, 0.0}), mean, 1e-12);
     }
     // Scaling by a corner: the handle follows the cursor, the opposite corner stays.
-    const int opposite[5] = {0, 3, 1, 2, 0}; // mode 1..4 -> the corner that stays
-    const int handle[5] = {0, 0, 2, 1, 3};
-    for (int mode = 1; mode <= 4; ++mode) {
-        SCOPED_TRACE(mode);
-        const TDragMap map = MakeDragMap(mode, frame, frame[Ix(handle[mode])], q, false);
-        EXPECT_NEAR2(map.Apply(frame[Ix(handle[mode])]), q, 1e-12);
-        EXPECT_NEAR2(map.Apply(frame[Ix(opposite[mode])]), frame[Ix(opposite[mode])], 1e-12);
+    struct TScaleCase {
+        TDragMode Mode;
+        int Handle;
+        int Opposite;
+    };
+    const TScaleCase scalings[] = {{TDragMode::ScaleTopLeft, 0, 3}, {TDragMode::ScaleBottomLeft, 2, 1},
+        {TDragMode::ScaleTopRight, 1, 2}, {TDragMode::ScaleBottomRight, 3, 0}};
+    for (const TScaleCase& c : scalings) {
+        SCOPED_TRACE(static_cast<int>(c.Mode));
+        const TDragMap map = MakeDragMap(c.Mode, frame, frame[Ix(c.Handle)], q, false);
+        EXPECT_NEAR2(map.Apply(frame[Ix(c.Handle)]), q, 1e-12);
+        EXPECT_NEAR2(map.Apply(frame[Ix(c.Opposite)]), frame[Ix(c.Opposite)], 1e-12);
     }
     // Rotation about the frame centre by the angle between start and current point.
-    const TDragMap turn = MakeDragMap(9, frame, {3.0, 0.0}, {1.0, 2.0}, false);
+    const TDragMap turn = MakeDragMap(TDragMode::Rotate, frame, {3.0, 0.0}, {1.0, 2.0}, false);
     EXPECT_NEAR(turn.Angle, std::numbers::pi / 2.0, 1e-12);
     EXPECT_NEAR2(turn.Apply({3.0, 0.0}), (TDbl2D{1.0, 2.0}), 1e-12);
     EXPECT_NEAR2(turn.Apply({1.0, 0.0}), (TDbl2D{1.0, 0.0}), 1e-12);
     // A turn across the negative x axis is told the short way round.
-    const TDragMap across = MakeDragMap(9, frame, {0.0, -0.1}, {0.0, 0.1}, false);
+    const TDragMap across = MakeDragMap(TDragMode::Rotate, frame, {0.0, -0.1}, {0.0, 0.1}, false);
     EXPECT_NEAR(across.Angle, -2.0 * std::atan2(0.1, 1.0), 1e-12);
 }
 
@@ -267,7 +278,7 @@ TEST_F(TsuchiEdit, ObjectHandleCommits)
         TScObject& other = PlaneObject(std::string(c.Name) + " other");
         SelectOnly(obj, false);
         EXPECT_TRUE(Drag(c.From, c.To, c.Shift));
-        EXPECT_EQ(FEdit.DragMode, kDragIdle);
+        EXPECT_EQ(FEdit.DragMode, TDragMode::Idle);
         EXPECT_TRUE(Near3(obj.Scale, c.Scale, 1e-12));
         EXPECT_TRUE(Near3(obj.Position, c.Position, 1e-12));
         EXPECT_EQ(other.Position, (TDbl3D{0.0, 0.0, 0.0})); // not selected
@@ -320,7 +331,7 @@ TEST_F(TsuchiEdit, RotationSnapsTheAngleNotThePositions)
         // Start in the ring straight above the centre; the cursor ends about 23
         // degrees further clockwise.
         FEdit.MouseDown(FProject, TMouseButton::Left, 200, 62, c.Shift);
-        ASSERT_EQ(FEdit.DragMode, kDragRotate);
+        ASSERT_EQ(FEdit.DragMode, TDragMode::Rotate);
         FEdit.MouseMove(FProject, 254, 73, c.Shift);
         const double angle = c.Expected * kDeg;
         EXPECT_NEAR(FEdit.DragMap.Angle, angle, 1e-12);
@@ -353,7 +364,7 @@ TEST_F(TsuchiEdit, RotationOnOtherSidesMatchesThePreview)
         // 12 pixels above the frame's top edge: the rotation ring.
         const int ring = Pixel(FProject.FrameCorners[0]).y() - 12;
         FEdit.MouseDown(FProject, TMouseButton::Left, centre.x(), ring, 0);
-        ASSERT_EQ(FEdit.DragMode, kDragRotate);
+        ASSERT_EQ(FEdit.DragMode, TDragMode::Rotate);
         const std::array<TDbl2D, 8> box = obj.ScreenBox;
         EXPECT_TRUE(FEdit.MouseUp(FProject, TMouseButton::Left, centre.x() + 100, ring + 20, 0));
         const double angle = FEdit.DragMap.Angle;
@@ -371,15 +382,15 @@ TEST_F(TsuchiEdit, CentreHandleReleaseChangesNothing)
     TScObject& obj = PlaneObject("a");
     SelectOnly(obj, false);
     FEdit.MouseDown(FProject, TMouseButton::Left, 200, 200, 0);
-    ASSERT_EQ(FEdit.DragMode, kDragCentre);
+    ASSERT_EQ(FEdit.DragMode, TDragMode::Centre);
     EXPECT_TRUE(FEdit.MouseMove(FProject, 240, 220, 0));
     EXPECT_FALSE(FEdit.MouseUp(FProject, TMouseButton::Left, 250, 230, 0));
     EXPECT_EQ(obj.Position, (TDbl3D{0.0, 0.0, 0.0}));
     EXPECT_EQ(obj.Scale, (TDbl3D{1.0, 1.0, 1.0}));
     EXPECT_NEAR2(FProject.FrameCentre, (TDbl2D{50.0 / 256.0, 30.0 / 256.0}), 1e-12);
     EXPECT_NEAR2(FProject.FrameCorners[0], (TDbl2D{-0.5, -0.5}), 1e-12);
-    EXPECT_EQ(FEdit.HitFrame(FProject, 0, 250, 230), kDragCentre);
-    EXPECT_EQ(FEdit.HitFrame(FProject, 0, 200, 200), kDragMove);
+    EXPECT_EQ(FEdit.HitFrame(FProject, 0, 250, 230), TDragMode::Centre);
+    EXPECT_EQ(FEdit.HitFrame(FProject, 0, 200, 200), TDragMode::Move);
 
     // In point mode the grid stays as it was.
     SelectOnly(obj, true);
@@ -440,7 +451,7 @@ TEST_F(TsuchiEdit, ShiftSnapsMovedPointsAndFrame)
     SelectPoints(obj, {{1, 1}, {1, 2}});
     // (1, 1) is at view (-0.25, 0.25), pixel (136, 264); the move is (13, 7) pixels.
     FEdit.MouseDown(FProject, TMouseButton::Left, 150, 264, 0);
-    ASSERT_EQ(FEdit.DragMode, kDragMove);
+    ASSERT_EQ(FEdit.DragMode, TDragMode::Move);
     FEdit.MouseMove(FProject, 163, 271, 0);
     EXPECT_NEAR2(obj.ScreenPoints[1][1], (TDbl2D{-0.25 + 13.0 / 256.0, 0.25 + 7.0 / 256.0}), 1e-12);
     FEdit.MouseMove(FProject, 163, 271, ssShift);
@@ -463,7 +474,7 @@ TEST_F(TsuchiEdit, NothingSelectedOrAltStartsARubberBand)
     TScObject& obj = PlaneObject("a");
     FEdit.View.DrawTsuchi(FProject, 400, 400);
     FEdit.MouseDown(FProject, TMouseButton::Left, 200, 200, 0);
-    EXPECT_EQ(FEdit.DragMode, kDragRubberBand);
+    EXPECT_EQ(FEdit.DragMode, TDragMode::RubberBand);
     const QImage band = FEdit.View.Image().copy();
     EXPECT_FALSE(FEdit.MouseMove(FProject, 240, 230, 0));
     EXPECT_NE(FEdit.View.Image(), band);
@@ -475,7 +486,7 @@ TEST_F(TsuchiEdit, NothingSelectedOrAltStartsARubberBand)
 
     SelectOnly(obj, false);
     FEdit.MouseDown(FProject, TMouseButton::Left, 72, 72, ssAlt);
-    EXPECT_EQ(FEdit.DragMode, kDragRubberBand);
+    EXPECT_EQ(FEdit.DragMode, TDragMode::RubberBand);
     // A band around the whole box selects the object again.
     EXPECT_TRUE(FEdit.MouseUp(FProject, TMouseButton::Left, 340, 340, ssAlt));
     EXPECT_TRUE(obj.Selected);
@@ -569,7 +580,7 @@ TEST_F(TsuchiEdit, SpaceDragPans)
     TScObject& obj = PlaneObject("a");
     SelectOnly(obj, false);
     FEdit.MouseDown(FProject, TMouseButton::Left, 150, 150, ssSpace);
-    EXPECT_EQ(FEdit.DragMode, kDragPan);
+    EXPECT_EQ(FEdit.DragMode, TDragMode::Pan);
     EXPECT_TRUE(FEdit.MouseMove(FProject, 180, 140, ssSpace));
     EXPECT_EQ(FEdit.View.ViewScrollX, -30);
     EXPECT_EQ(FEdit.View.ViewScrollY, 10);
@@ -577,7 +588,7 @@ TEST_F(TsuchiEdit, SpaceDragPans)
     EXPECT_EQ(FEdit.View.ViewScrollX, -50);
     EXPECT_EQ(FEdit.View.ViewScrollY, 0);
     EXPECT_EQ(obj.Position, (TDbl3D{0.0, 0.0, 0.0}));
-    EXPECT_EQ(FEdit.DragMode, kDragIdle);
+    EXPECT_EQ(FEdit.DragMode, TDragMode::Idle);
 }
 
 TEST_F(TsuchiEdit, OtherButtonsDoNothing)
@@ -585,7 +596,7 @@ TEST_F(TsuchiEdit, OtherButtonsDoNothing)
     TScObject& obj = PlaneObject("a");
     SelectOnly(obj, false);
     FEdit.MouseDown(FProject, TMouseButton::Right, 150, 150, 0);
-    EXPECT_EQ(FEdit.DragMode, kDragIdle);
+    EXPECT_EQ(FEdit.DragMode, TDragMode::Idle);
     EXPECT_FALSE(FEdit.MouseMove(FProject, 200, 200, 0));
     EXPECT_FALSE(FEdit.MouseUp(FProject, TMouseButton::Left, 200, 200, 0));
     EXPECT_EQ(obj.Position, (TDbl3D{0.0, 0.0, 0.0}));
@@ -640,6 +651,19 @@ TEST_F(TsuchiEdit, ArrowKeys)
 
 // ---------------------------------------------------------------------------
 // Relocation of the in-between vertices
+
+TEST(Relocation, StoredNumbers)
+{
+    const std::pair<int, TRelocation> cases[] = {{0, TRelocation::None}, {1, TRelocation::Linear},
+        {2, TRelocation::Parent}, {3, TRelocation::None}, {-1, TRelocation::None}};
+    for (const auto& [stored, type] : cases) {
+        SCOPED_TRACE(stored);
+        EXPECT_EQ(RelocationFromSetting(stored), type);
+        if (type != TRelocation::None) {
+            EXPECT_EQ(static_cast<int>(type), stored);
+        }
+    }
+}
 
 TEST_F(TsuchiEdit, RelocationAfterAPointDrag)
 {
