@@ -1,5 +1,7 @@
 #include "app/uTsuchiDirPanel.h"
 
+#include "project/uViewSides.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -13,19 +15,19 @@ namespace {
 // faces folded out around it as the sides they are seen from.
 struct TSideButtonPlace {
     const char* Name;
-    int Tag;
+    TViewSideId Tag;
     int Row;
     int Column;
     const char* Text;
     const char* Tip;
 };
 constexpr TSideButtonPlace kSidePlaces[] = {
-    {"SideBtn2", 5, 0, 1, "T", "Top"},
-    {"SideBtn4", 4, 1, 0, "L", "Left"},
-    {"SideBtn0", 0, 1, 1, "F", "Front"},
-    {"SideBtn1", 1, 1, 2, "R", "Right"},
-    {"SideBtn3", 3, 1, 3, "Bk", "Back"},
-    {"SideBtn5", 2, 2, 1, "Bt", "Bottom"},
+    {"SideBtn2", TViewSideId::Above, 0, 1, "T", "Top"},
+    {"SideBtn4", TViewSideId::Left, 1, 0, "L", "Left"},
+    {"SideBtn0", TViewSideId::Front, 1, 1, "F", "Front"},
+    {"SideBtn1", TViewSideId::Right, 1, 2, "R", "Right"},
+    {"SideBtn3", TViewSideId::Back, 1, 3, "Bk", "Back"},
+    {"SideBtn5", TViewSideId::Below, 2, 1, "Bt", "Bottom"},
 };
 
 constexpr int kEditLevels[] = {1, 2, 4};
@@ -53,8 +55,8 @@ TTsuchiDirPanel::TTsuchiDirPanel(QWidget* parent)
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setMinimumWidth(18);
         cross->addWidget(button, place.Row, place.Column);
-        FSides[static_cast<std::size_t>(place.Tag)] = button;
-        const int tag = place.Tag;
+        const int tag = static_cast<int>(place.Tag);
+        FSides[static_cast<std::size_t>(tag)] = button;
         // A click on the pressed button keeps it pressed: one side is always shown.
         connect(button, &QToolButton::clicked, this, [this, tag] {
             SetSide(tag);

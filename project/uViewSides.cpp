@@ -4,11 +4,20 @@
 
 #include <algorithm>
 
-TViewSide CurrentSide = ViewSides[0];
+TViewSide CurrentSide = ViewSideOf(TViewSideId::Front);
+
+TViewSideId ViewSideFromSetting(int tsuchiMode)
+{
+    return static_cast<TViewSideId>(std::clamp(tsuchiMode, 0, kViewSideCount - 1));
+}
+
+void SelectSide(TViewSideId side)
+{
+    Settings.TsuchiMode = static_cast<int>(side);
+    CurrentSide = ViewSideOf(side);
+}
 
 void SelectSide(int side)
 {
-    side = std::clamp(side, 0, kViewSideCount - 1);
-    Settings.TsuchiMode = side;
-    CurrentSide = ViewSides[side];
+    SelectSide(ViewSideFromSetting(side));
 }

@@ -6,6 +6,7 @@
 #include "core/uDbl3D.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // One viewing side: the world axes (0 = X, 1 = Y, 2 = Z) shown horizontally and
@@ -31,11 +32,32 @@ inline constexpr std::array<TViewSide, kViewSideCount> ViewSides{{
     {0, 1, 2, +1.0, -1.0, +1.0},
 }};
 
-// The side the TSUCHI view shows now; side 0 until SelectSide is called.
+// The six sides by the viewer's place, numbered as "Tsuchi Mode" stores them and
+// ViewSides holds them.
+enum class TViewSideId : std::int32_t {
+    Front = 0, // viewer on -Y
+    Right = 1, // viewer on +X
+    Below = 2, // viewer on -Z
+    Back = 3, // viewer on +Y
+    Left = 4, // viewer on -X
+    Above = 5, // viewer on +Z
+};
+
+// The side a stored "Tsuchi Mode" number names; a number outside 0..5 is taken as
+// the nearest valid side.
+TViewSideId ViewSideFromSetting(int tsuchiMode);
+
+constexpr const TViewSide& ViewSideOf(TViewSideId side)
+{
+    return ViewSides[static_cast<std::size_t>(side)];
+}
+
+// The side the TSUCHI view shows now; the front until SelectSide is called.
 extern TViewSide CurrentSide;
 
-// Stores the side in the "Tsuchi Mode" setting and makes it current. An index
-// outside 0..5 is taken as the nearest valid side.
+// Stores the side in the "Tsuchi Mode" setting and makes it current.
+void SelectSide(TViewSideId side);
+// The same for a "Tsuchi Mode" number, taken through ViewSideFromSetting.
 void SelectSide(int side);
 
 inline TDbl2D ProjectPoint(const TViewSide& s, const TDbl3D& v)

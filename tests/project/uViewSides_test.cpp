@@ -8,16 +8,19 @@ class ViewSideTest : public TProjectTest { };
 
 TEST_F(ViewSideTest, ProjectPointOnEverySide)
 {
+    using enum TViewSideId;
     struct TCase {
-        int Side;
+        TViewSideId Side;
+        int Stored; // its "Tsuchi Mode" number
         TDbl2D Expected;
     };
-    const TCase cases[] = {
-        {0, {1, -3}}, {1, {2, -3}}, {2, {1, 2}}, {3, {-1, -3}}, {4, {-2, -3}}, {5, {1, -2}}};
+    const TCase cases[] = {{Front, 0, {1, -3}}, {Right, 1, {2, -3}}, {Below, 2, {1, 2}},
+        {Back, 3, {-1, -3}}, {Left, 4, {-2, -3}}, {Above, 5, {1, -2}}};
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Side);
+        SCOPED_TRACE(c.Stored);
         SelectSide(c.Side);
-        EXPECT_EQ(Settings.TsuchiMode, c.Side);
+        EXPECT_EQ(Settings.TsuchiMode, c.Stored);
+        EXPECT_EQ(ViewSideFromSetting(c.Stored), c.Side);
         const TDbl2D p = ProjectPoint(TDbl3D{1.0, 2.0, 3.0});
         EXPECT_DOUBLE_EQ(p[0], c.Expected[0]);
         EXPECT_DOUBLE_EQ(p[1], c.Expected[1]);
@@ -73,6 +76,16 @@ TEST_F(ViewSideTest, FrontSurfaceRule)
     SelectSide(3);
     EXPECT_FALSE(FacesViewer(TDbl3D{0.0, -1.0, 0.0}));
     EXPECT_TRUE(FacesViewer(TDbl3D{0.0, 1.0, 0.0}));
+}
+
+TEST_F(ViewSideTest, StoredNumbersOutOfRangeTakeTheNearestSide)
+{
+    const std::pair<int, TViewSideId> cases[] = {{-1, TViewSideId::Front}, {-2147483647 - 1, TViewSideId::Front},
+        {6, TViewSideId::Above}, {2147483647, TViewSideId::Above}};
+    for (const auto& [stored, side] : cases) {
+        SCOPED_TRACE(stored);
+        EXPECT_EQ(ViewSideFromSetting(stored), side);
+    }
 }
 
 TEST_F(ViewSideTest, SelectSideOutOfRangeTakesNearestSide)
