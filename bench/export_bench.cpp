@@ -73,7 +73,7 @@ void BM_BuildAndWrite(benchmark::State& state)
     std::size_t bytes = 0;
     for (auto _ : state) {
         TColladaGeometry geo;
-        AddSculptMesh(builder, geo, c.grid, w, h, c.st, "material-0", 75.0, optimize);
+        AddSculptMesh(builder, geo, c.grid, w, h, c.st, "material-0", 75.0, OptimizeMeshFromSetting(optimize));
         TColladaLines lines;
         WriteGeometry(lines, "doc-Mesh-0", geo);
         triangles = geo.TriangleSets[0].Count;
@@ -97,7 +97,8 @@ void BM_FormatOnly(benchmark::State& state)
     const int h = static_cast<int>(c.grid.size()), w = static_cast<int>(c.grid[0].size());
     TScMeshBuilder builder;
     TColladaGeometry geo;
-    AddSculptMesh(builder, geo, c.grid, w, h, c.st, "material-0", 75.0, static_cast<int>(state.range(1)));
+    AddSculptMesh(builder, geo, c.grid, w, h, c.st, "material-0", 75.0,
+                  OptimizeMeshFromSetting(static_cast<int>(state.range(1))));
     const std::vector<double> pos = [&] {
         std::vector<double> v;
         for (std::size_t i = 0; i < static_cast<std::size_t>(geo.PositionCount * 3 + geo.NormalCount * 3 +
@@ -126,7 +127,7 @@ std::vector<TDbl3D> SphereNormals()
     const TADbl3D g = Sphere(33, 33);
     TScMeshBuilder b;
     b.SetWeldMethod(TWeldMethod::Scan);
-    b.BuildSculptMesh(g, 33, 33, stSphere, 75.0, 0);
+    b.BuildSculptMesh(g, 33, 33, stSphere, 75.0, TOptimizeMesh::None);
     // Before welding, the used entries are the corners the emitted triangles name,
     // in normal-map order (rows 2y + half, columns 2x + side).
     std::vector<TDbl3D> v;
@@ -175,7 +176,7 @@ void BM_Build33Sphere(benchmark::State& state)
     TScMeshBuilder b;
     b.SetWeldMethod(state.range(0) ? TWeldMethod::Scan : TWeldMethod::Hash);
     for (auto _ : state) {
-        b.BuildSculptMesh(g, 33, 33, stSphere, 75.0, 1);
+        b.BuildSculptMesh(g, 33, 33, stSphere, 75.0, TOptimizeMesh::KeepUVMap);
         benchmark::DoNotOptimize(b.NormalMap().data());
     }
     state.SetLabel(state.range(0) ? "scan weld" : "hash weld");

@@ -4,7 +4,7 @@
 
 void AddSculptMesh(TScMeshBuilder& builder, TColladaGeometry& geometry, const TADbl3D& grid,
                    int width, int height, TStitchType stitchType, std::string_view matName,
-                   double hardAngle, int optimizeMesh)
+                   double hardAngle, TOptimizeMesh optimizeMesh)
 {
     builder.BuildSculptMesh(grid, width, height, stitchType, hardAngle, optimizeMesh);
     TColladaTriangleSet set;

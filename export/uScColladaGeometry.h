@@ -36,7 +36,7 @@ struct TColladaGeometry {
 // empties the builder's maps.
 void AddSculptMesh(TScMeshBuilder& builder, TColladaGeometry& geometry, const TADbl3D& grid,
                    int width, int height, TStitchType stitchType, std::string_view matName,
-                   double hardAngle, int optimizeMesh);
+                   double hardAngle, TOptimizeMesh optimizeMesh);
 
 // The geometry element: start, the three sources, vertices, one triangles block
 // per set, end.

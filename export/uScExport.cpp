@@ -339,7 +339,7 @@ TColladaOptions ColladaOptionsFrom(const TSettings& settings)
     TColladaOptions options;
     options.Scale = settings.Scale;
     options.HardAngle = settings.HardAngle;
-    options.OptimizeMesh = settings.OptimizeMesh;
+    options.OptimizeMesh = OptimizeMeshFromSetting(settings.OptimizeMesh);
     options.SaveLOD = settings.SaveLOD;
     options.SavePhysics = settings.SaveCubePhisics;
     options.OverWrite = settings.FileOverWrite;

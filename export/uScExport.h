@@ -6,6 +6,7 @@
 #include "core/uDbl3D.h"
 #include "core/uScResult.h"
 #include "core/uSettings.h"
+#include "export/uScMeshBuilder.h"
 #include "project/uScObjectList.h"
 
 #include <string>
@@ -83,7 +84,7 @@ TColladaPlan MakeColladaPlan(const TScObjects& project, const std::string& baseN
 struct TColladaOptions {
     double Scale = 1.0;        // "Scale": the nodes' uniform scale
     double HardAngle = 75.0;   // "Hard Angle", degrees
-    int OptimizeMesh = 1;      // "Optimize Mesh": 1 or 2 merge flat quads
+    TOptimizeMesh OptimizeMesh = TOptimizeMesh::KeepUVMap; // "Optimize Mesh"
     bool SaveLOD = false;      // "Save LOD"
     bool SavePhysics = true;   // "Save Cube Phisics"
     bool OverWrite = false;    // "File OverWrite"

@@ -88,10 +88,10 @@ bool StraightStrip(const TDbl3D& a0, const TDbl3D& a1, const TDbl3D& a2, const T
     return StraightLines(a0, a1, a2, b0, b1, b2);
 }
 
-bool StripTest(int mode, const TDbl3D& a0, const TDbl3D& a1, const TDbl3D& a2, const TDbl3D& b0,
+bool StripTest(TOptimizeMesh mode, const TDbl3D& a0, const TDbl3D& a1, const TDbl3D& a2, const TDbl3D& b0,
                const TDbl3D& b1, const TDbl3D& b2)
 {
-    return mode == 1 ? EvenStrip(a0, a1, a2, b0, b1, b2) : StraightStrip(a0, a1, a2, b0, b1, b2);
+    return mode == TOptimizeMesh::KeepUVMap ? EvenStrip(a0, a1, a2, b0, b1, b2) : StraightStrip(a0, a1, a2, b0, b1, b2);
 }
 
 // The grid has at least `height` rows of at least `width` points.
@@ -112,6 +112,18 @@ bool DistinctCorners(const TDbl3D& p0, const TDbl3D& p1, const TDbl3D& p2)
 
 }  // namespace
 
+TOptimizeMesh OptimizeMeshFromSetting(int optimizeMesh)
+{
+    switch (optimizeMesh) {
+    case 1:
+        return TOptimizeMesh::KeepUVMap;
+    case 2:
+        return TOptimizeMesh::Full;
+    default:
+        return TOptimizeMesh::None;
+    }
+}
+
 const TDbl3D& TScMeshBuilder::CornerNormal(const TNEntry& e) const
 {
     const TMeshQuad& q = Quad(e.Col, e.Row);
@@ -121,7 +133,7 @@ const TDbl3D& TScMeshBuilder::CornerNormal(const TNEntry& e) const
 }
 
 void TScMeshBuilder::BuildSculptMesh(const TADbl3D& grid, int width, int height,
-                                     TStitchType stitchType, double hardAngle, int optimizeMesh)
+                                     TStitchType stitchType, double hardAngle, TOptimizeMesh optimizeMesh)
 {
     // Entry numbers are 32-bit; the normal map has 4 (W-1)(H-1) entries.
     const std::int64_t w = width, h = height;
@@ -142,7 +154,7 @@ void TScMeshBuilder::BuildSculptMesh(const TADbl3D& grid, int width, int height,
 
     ComputeNormals(grid, stitchType, hardAngle);
     MarkDegenerateQuads(grid);
-    if (optimizeMesh == 1 || optimizeMesh == 2)
+    if (optimizeMesh == TOptimizeMesh::KeepUVMap || optimizeMesh == TOptimizeMesh::Full)
         MergeFlatQuads(grid, stitchType, optimizeMesh);
     CollectTriangles(grid);
 }
@@ -327,7 +339,7 @@ void TScMeshBuilder::MarkDegenerateQuads(const TADbl3D& g)
         }
 }
 
-void TScMeshBuilder::MergeFlatQuads(const TADbl3D& g, TStitchType stitchType, int mode)
+void TScMeshBuilder::MergeFlatQuads(const TADbl3D& g, TStitchType stitchType, TOptimizeMesh mode)
 {
     const int qw = GridWidth - 1, qh = GridHeight - 1;
     // The pole rows of a sphere never merge: their quads are triangles.

@@ -46,6 +46,17 @@ struct TNEntry {
 };
 using TNArray = std::vector<TNEntry>;
 
+// "Optimize Mesh": whether flat regions of quads are merged into larger ones.
+enum class TOptimizeMesh : std::int32_t {
+    None = 0, // "Not optimize vertices"
+    KeepUVMap = 1, // "Optimize vertices - Keep UVMap": evenly spaced strips only, so
+                   // the texture coordinates of the merged quads stay where they were
+    Full = 2, // "Optimize vertices": any straight strip
+};
+
+// The stored "Optimize Mesh"; a number outside 0 .. 2 merges nothing.
+TOptimizeMesh OptimizeMeshFromSetting(int optimizeMesh);
+
 // How coinciding positions and normals are found. Both give the same result;
 // the scan is the plain reference, kept for tests and measurements.
 enum class TWeldMethod { Hash, Scan };
@@ -54,10 +65,10 @@ enum class TWeldMethod { Hash, Scan };
 // the writing of its lists complete before the next grid is built.
 class TScMeshBuilder {
 public:
-    // hardAngle in degrees; optimizeMesh 1 or 2 merges flat quads, anything else does not.
+    // hardAngle in degrees; optimizeMesh KeepUVMap or Full merges flat quads.
     // Raises TScError when the grid is smaller than width x height.
     void BuildSculptMesh(const TADbl3D& grid, int width, int height, TStitchType stitchType,
-                         double hardAngle, int optimizeMesh);
+                         double hardAngle, TOptimizeMesh optimizeMesh);
 
     // Each text function appends its number groups (every number preceded by one
     // blank, "." as decimal separator) to `out` and returns the number of groups.
@@ -99,7 +110,7 @@ private:
     void CornerNormalsPlaneTorus(bool wrap, double cosHard);
     void CornerNormalsSphereCylinder(bool sphere, double cosHard, double cosHalf);
     void MarkDegenerateQuads(const TADbl3D& g);
-    void MergeFlatQuads(const TADbl3D& g, TStitchType stitchType, int mode);
+    void MergeFlatQuads(const TADbl3D& g, TStitchType stitchType, TOptimizeMesh mode);
     void CollectTriangles(const TADbl3D& g);
     void WeldAndNumber(const TADbl3D& g);
 

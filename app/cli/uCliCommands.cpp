@@ -433,7 +433,7 @@ int RunExport(const TCliArgs& args, TCliContext& ctx)
     if (scale)
         options.Scale = *scale;
     if (optimize)
-        options.OptimizeMesh = *optimize;
+        options.OptimizeMesh = OptimizeMeshFromSetting(*optimize);
 
     TScPrims prims;
     TScObjects project(prims, false);

@@ -30,8 +30,8 @@ TEST(ColladaGeometry, LaterGridsCountTheEarlierOnes)
     TScMeshBuilder b;
     TColladaGeometry geo;
     const TADbl3D plane = PlaneGrid(Even(5, 0, 1), Even(4, 0, 1));
-    AddSculptMesh(b, geo, plane, 5, 4, stPlane, "material-0", 75, 1);
-    AddSculptMesh(b, geo, plane, 5, 4, stPlane, "material-3", 75, 0);
+    AddSculptMesh(b, geo, plane, 5, 4, stPlane, "material-0", 75, TOptimizeMesh::KeepUVMap);
+    AddSculptMesh(b, geo, plane, 5, 4, stPlane, "material-3", 75, TOptimizeMesh::None);
     ASSERT_EQ(2u, geo.TriangleSets.size());
     EXPECT_EQ("material-0", geo.TriangleSets[0].MatName);
     EXPECT_EQ(2, geo.TriangleSets[0].Count);
@@ -106,7 +106,7 @@ TEST(LevelOfDetail, SphereKeepsPolesAndSeam)
         // Built like a full grid: the poles still weld to one point each.
         if (h >= 3 && w >= 3) {
             TScMeshBuilder b;
-            b.BuildSculptMesh(reduced, w, h, stSphere, 75, 1);
+            b.BuildSculptMesh(reduced, w, h, stSphere, 75, TOptimizeMesh::KeepUVMap);
             std::string s;
             EXPECT_EQ(2 + (h - 2) * (w - 1), b.PositionsText(reduced, s));
         }
@@ -119,7 +119,7 @@ TEST(LevelOfDetail, LowestLevelOfA33GridHas5x5Points)
     int w = 0, h = 0;
     LodGrid(PlaneGrid(Even(33, -1, 1), Even(33, -1, 1)), 33, 33, 3, reduced, w, h);
     TScMeshBuilder b;
-    b.BuildSculptMesh(reduced, w, h, stPlane, 75, 0);
+    b.BuildSculptMesh(reduced, w, h, stPlane, 75, TOptimizeMesh::None);
     std::string s;
     EXPECT_EQ(25, b.PositionsText(reduced, s));
     EXPECT_EQ(-1.0, reduced[0][0][0]);
@@ -199,7 +199,7 @@ TEST(ColladaNumbers, DecimalPointWhateverTheLocale)
 
     const TADbl3D g = {{{0.25, -1, 0.9921875}, {1, -1, 0}}, {{0.25, 0, 0}, {1, 0, 0}}};
     TScMeshBuilder b;
-    b.BuildSculptMesh(g, 2, 2, stPlane, 75, 0);
+    b.BuildSculptMesh(g, 2, 2, stPlane, 75, TOptimizeMesh::None);
     std::string pos, tex;
     b.PositionsText(g, pos);
     b.TexCoordsText(tex);
@@ -220,7 +220,7 @@ std::vector<TMeshCounts> WriteTestDocument(const std::string& path)
     struct Part {
         TADbl3D grid;
         TStitchType st;
-        int optimize;
+        TOptimizeMesh optimize;
     };
     auto moved = [](TADbl3D g, double dx) {
         for (auto& row : g)
@@ -230,7 +230,7 @@ std::vector<TMeshCounts> WriteTestDocument(const std::string& path)
     };
     const int w = 9, h = 9;
     std::vector<Part> parts = {
-        {SphereGrid(17, 9), stSphere, 1},
+        {SphereGrid(17, 9), stSphere, TOptimizeMesh::KeepUVMap},
         {moved(MakeGrid(w, h, [&](int r, int c) {
                    const double a = 2 * std::numbers::pi * c / (w - 1);
                    const double t = 2 * std::numbers::pi * r / (h - 1);
@@ -238,14 +238,14 @@ std::vector<TMeshCounts> WriteTestDocument(const std::string& path)
                    return TDbl3D{rr * std::cos(t), rr * std::sin(t), 0.25 * std::sin(a)};
                }),
                2.0),
-         stTorus, 0},
-        {moved(PlaneGrid({0, 0.1, 0.3, 0.6, 1.0}, Even(4, 0, 1)), 4.0), stPlane, 2},
+         stTorus, TOptimizeMesh::None},
+        {moved(PlaneGrid({0, 0.1, 0.3, 0.6, 1.0}, Even(4, 0, 1)), 4.0), stPlane, TOptimizeMesh::Full},
         {moved(MakeGrid(w, 5, [&](int r, int c) {
                    const double a = 2 * std::numbers::pi * c / (w - 1);
                    return TDbl3D{0.5 * std::cos(a), 0.5 * std::sin(a), 0.25 * r};
                }),
                6.0),
-         stCylinder, 1},
+         stCylinder, TOptimizeMesh::KeepUVMap},
     };
     TScMeshBuilder b;
     TColladaGeometry geo;

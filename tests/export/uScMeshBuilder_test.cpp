@@ -25,7 +25,7 @@ TMeshTexts Build(TScMeshBuilder& b, const TADbl3D& g, TStitchType st, double har
 {
     const int h = static_cast<int>(g.size());
     const int w = h > 0 ? static_cast<int>(g[0].size()) : 0;
-    b.BuildSculptMesh(g, w, h, st, hardAngle, optimize);
+    b.BuildSculptMesh(g, w, h, st, hardAngle, OptimizeMeshFromSetting(optimize));
     TMeshTexts t;
     t.PositionCount = b.PositionsText(g, t.Positions);
     t.NormalCount = b.NormalsText(t.Normals);
@@ -137,6 +137,19 @@ TEST(MeshBuilderMerge, OptimizeZeroKeepsEveryQuad)
     EXPECT_EQ(20, t.PositionCount);
     EXPECT_EQ(1, t.NormalCount);
     EXPECT_EQ(20, t.TexCoordCount);
+}
+
+TEST(MeshBuilderMerge, StoredOptimizeMeshNumbers)
+{
+    const std::pair<int, TOptimizeMesh> cases[] = {{0, TOptimizeMesh::None}, {1, TOptimizeMesh::KeepUVMap},
+        {2, TOptimizeMesh::Full}, {3, TOptimizeMesh::None}, {-1, TOptimizeMesh::None}};
+    for (const auto& [stored, mode] : cases) {
+        SCOPED_TRACE(stored);
+        EXPECT_EQ(OptimizeMeshFromSetting(stored), mode);
+        if (stored >= 0 && stored <= 2) {
+            EXPECT_EQ(static_cast<int>(mode), stored);
+        }
+    }
 }
 
 TEST(MeshBuilderMerge, UnevenSpacingMergesOnlyInModeTwo)
@@ -404,7 +417,7 @@ TEST(MeshBuilderDegenerate, GridsWithoutQuads)
     TScMeshBuilder b;
     for (const auto& [w, h] : {std::pair{0, 0}, {1, 5}, {5, 1}}) {
         const TADbl3D g = MakeGrid(w, h, [](int r, int c) { return TDbl3D{0.1 * c, 0.1 * r, 0}; });
-        b.BuildSculptMesh(g, w, h, stTorus, 75, 1);
+        b.BuildSculptMesh(g, w, h, stTorus, 75, TOptimizeMesh::KeepUVMap);
         std::string s;
         EXPECT_EQ(0, b.PositionsText(g, s) + b.NormalsText(s) + b.TexCoordsText(s) +
                          b.TrianglesText(0, 0, 0, s));
@@ -435,9 +448,9 @@ TEST(MeshBuilderDegenerate, GridSmallerThanItsSizeIsRefused)
 {
     TScMeshBuilder b;
     const TADbl3D g = SphereGrid(5, 5);
-    EXPECT_THROW(b.BuildSculptMesh(g, 6, 5, stSphere, 75, 1), TScError);
-    EXPECT_THROW(b.BuildSculptMesh(g, 5, 6, stSphere, 75, 1), TScError);
-    b.BuildSculptMesh(g, 5, 5, stSphere, 75, 1);
+    EXPECT_THROW(b.BuildSculptMesh(g, 6, 5, stSphere, 75, TOptimizeMesh::KeepUVMap), TScError);
+    EXPECT_THROW(b.BuildSculptMesh(g, 5, 6, stSphere, 75, TOptimizeMesh::KeepUVMap), TScError);
+    b.BuildSculptMesh(g, 5, 5, stSphere, 75, TOptimizeMesh::KeepUVMap);
     std::string s;
     EXPECT_THROW(b.PositionsText(SphereGrid(5, 4), s), TScError) << "not the grid that was built";
 }
@@ -469,10 +482,10 @@ TEST(MeshBuilderState, HardAngleDecidesWhichEdgesSplitNormals)
 {
     const TADbl3D g = FoldedGrid();
     TScMeshBuilder b;
-    b.BuildSculptMesh(g, 3, 2, stPlane, 180.0, 0);
+    b.BuildSculptMesh(g, 3, 2, stPlane, 180.0, TOptimizeMesh::None);
     std::string s;
     EXPECT_EQ(3, b.NormalsText(s));
-    b.BuildSculptMesh(g, 3, 2, stPlane, 75.0, 0);
+    b.BuildSculptMesh(g, 3, 2, stPlane, 75.0, TOptimizeMesh::None);
     EXPECT_EQ(2, b.NormalsText(s));
 }
 

@@ -54,7 +54,7 @@ protected:
         options.SaveLOD = lod;
         options.SavePhysics = physics;
         options.OverWrite = overwrite;
-        options.OptimizeMesh = 0; // every grid point but the poles stays a position
+        options.OptimizeMesh = TOptimizeMesh::None; // every grid point but the poles stays a position
         const TScWriteResult result = ExportCollada(FProject, Folder() + "model.dae", options);
         EXPECT_EQ("", result.Error);
         std::vector<std::string> names;
