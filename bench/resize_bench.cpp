@@ -31,7 +31,6 @@ struct TCase {
 };
 
 const TCase kCases[] = {{2048, 2048, 1024, 1024}, {1000, 750, 1024, 1024}, {1024, 1024, 256, 256}};
-constexpr int kLanczos3 = 5;
 
 QImage RandomPicture(int width, int height)
 {
@@ -164,7 +163,7 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark(BenchName(c, threads).c_str(),
                                          [=](benchmark::State& state) {
                                              for (auto _ : state) {
-                                                 QImage out = ResizeImage32(*src, c.DstW, c.DstH, kLanczos3, threads);
+                                                 QImage out = ResizeImage32(*src, c.DstW, c.DstH, TResampleFilter::Lanczos3, threads);
                                                  benchmark::DoNotOptimize(out.constBits());
                                              }
                                          })

@@ -789,7 +789,7 @@ void TVCLBitmapEx::SaveToFile(const std::string& fileName)
         WriteFileAtomically(fileName, bytes);
 }
 
-void TVCLBitmapEx::ResizeImage(int newWidth, int newHeight, int filter)
+void TVCLBitmapEx::ResizeImage(int newWidth, int newHeight, TResampleFilter filter)
 {
     if (Empty() || Image.depth() != 32 || (newWidth == Width() && newHeight == Height()))
         return;

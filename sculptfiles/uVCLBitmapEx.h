@@ -2,6 +2,8 @@
 // that loads and saves image files by extension and resizes, mirrors and flips.
 #pragma once
 
+#include "sculptfiles/uVCLProc.h"
+
 #include <QImage>
 
 #include <cstdint>
@@ -33,7 +35,12 @@ public:
     // The encoding step of SaveToFile: the file's bytes, or false when the extension
     // names no format.
     bool SaveToBytes(const std::string& fileName, std::string& bytes);
-    void ResizeImage(int newWidth, int newHeight, int filter);
+    void ResizeImage(int newWidth, int newHeight, TResampleFilter filter);
+    // The same by the filter's number, for callers that still pass one.
+    void ResizeImage(int newWidth, int newHeight, int filter)
+    {
+        ResizeImage(newWidth, newHeight, static_cast<TResampleFilter>(filter));
+    }
     void MirrorImage();
     void FlipImage();
 

@@ -130,23 +130,23 @@ struct TKernel {
     double Radius;
 };
 
-// Filter numbers without a kernel of their own (9 and up, negatives) use
-// Lanczos-3, the filter the editor itself asks for.
-TKernel KernelFor(int filter)
+// Numbers without a kernel of their own (9 and up, negatives) use Lanczos-3, the
+// filter the editor itself asks for.
+TKernel KernelFor(TResampleFilter filter)
 {
     switch (filter) {
-    case 1:
-    case 8:
+    case TResampleFilter::Triangle:
+    case TResampleFilter::Linear:
         return {TriangleFilter, 1.0};
-    case 2:
+    case TResampleFilter::Hermite:
         return {HermiteFilter, 1.0};
-    case 3:
+    case TResampleFilter::Bell:
         return {BellFilter, 1.5};
-    case 4:
+    case TResampleFilter::BSpline:
         return {BSplineFilter, 2.0};
-    case 6:
+    case TResampleFilter::Mitchell:
         return {MitchellFilter, 2.0};
-    case 7:
+    case TResampleFilter::Box:
         return {BoxFilter, 1.0};
     default:
         return {Lanczos3Filter, 3.0};
@@ -612,7 +612,7 @@ QImage ResizeNearest(const QImage& src, int newWidth, int newHeight)
     return dst;
 }
 
-QImage ResizeFiltered(const QImage& src, int newWidth, int newHeight, int filter, int threads)
+QImage ResizeFiltered(const QImage& src, int newWidth, int newHeight, TResampleFilter filter, int threads)
 {
     QImage dst(newWidth, newHeight, QImage::Format_ARGB32);
     if (dst.isNull())
@@ -667,14 +667,14 @@ QImage ResizeFiltered(const QImage& src, int newWidth, int newHeight, int filter
 
 }  // namespace
 
-QImage ResizeImage32(const QImage& src, int newWidth, int newHeight, int filter, int threads)
+QImage ResizeImage32(const QImage& src, int newWidth, int newHeight, TResampleFilter filter, int threads)
 {
     if (src.isNull() || src.width() <= 0 || src.height() <= 0 || newWidth <= 0 || newHeight <= 0)
         return {};
     const QImage in = src.format() == QImage::Format_ARGB32 ? src : src.convertToFormat(QImage::Format_ARGB32);
     if (newWidth == in.width() && newHeight == in.height())
         return in;
-    if (filter == 0)
+    if (filter == TResampleFilter::Nearest)
         return ResizeNearest(in, newWidth, newHeight);
     return ResizeFiltered(in, newWidth, newHeight, filter, threads);
 }

@@ -4,9 +4,24 @@
 
 #include <QImage>
 
-// Returns src (Format_ARGB32) resampled to newWidth x newHeight with the given
-// filter number (0 nearest, 1 triangle, 2 Hermite, 3 bell, 4 B-spline,
-// 5 Lanczos-3, 6 Mitchell, 7 box, 8 linear; others fall back to 5).
+#include <cstdint>
+
+// The kernels of the rescaler by their numbers in the picture library's interface.
+// A number without a kernel of its own falls back to Lanczos3.
+enum class TResampleFilter : std::int32_t {
+    Nearest = 0,
+    Triangle = 1,
+    Hermite = 2,
+    Bell = 3,
+    BSpline = 4,
+    Lanczos3 = 5,
+    Mitchell = 6,
+    Box = 7,
+    Linear = 8, // the triangle kernel under its other name
+};
+
+// Returns src (Format_ARGB32) resampled to newWidth x newHeight with the filter.
 // threads: worker threads for the horizontal pass (0 = automatic); the result
 // does not depend on it.
-QImage ResizeImage32(const QImage& src, int newWidth, int newHeight, int filter, int threads = 0);
+QImage ResizeImage32(const QImage& src, int newWidth, int newHeight, TResampleFilter filter,
+                     int threads = 0);

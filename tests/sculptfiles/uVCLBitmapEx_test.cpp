@@ -880,23 +880,23 @@ TEST(TVCLBitmapEx, ResizeImageToOwnSizeOrOfEmptyPictureDoesNothing)
 {
     TVCLBitmapEx pic = Gradient(6, 5);
     const QImage before = pic.Image;
-    pic.ResizeImage(6, 5, 5);
+    pic.ResizeImage(6, 5, TResampleFilter::Lanczos3);
     EXPECT_EQ(pic.Image, before);
     EXPECT_EQ(pic.Image.constBits(), before.constBits()) << "the pixels were rewritten";
 
     TVCLBitmapEx empty;
-    empty.ResizeImage(4, 4, 5);
+    empty.ResizeImage(4, 4, TResampleFilter::Lanczos3);
     EXPECT_TRUE(empty.Empty());
 }
 
 TEST(TVCLBitmapEx, ResizeImageChangesSize)
 {
     TVCLBitmapEx pic = Gradient(6, 5);
-    pic.ResizeImage(3, 9, 5);
+    pic.ResizeImage(3, 9, TResampleFilter::Lanczos3);
     EXPECT_EQ(pic.Width(), 3);
     EXPECT_EQ(pic.Height(), 9);
     EXPECT_EQ(pic.Image.format(), QImage::Format_ARGB32);
-    pic.ResizeImage(0, 9, 5);
+    pic.ResizeImage(0, 9, TResampleFilter::Lanczos3);
     EXPECT_TRUE(pic.Empty());
 }
 

@@ -13,7 +13,13 @@
 
 namespace {
 
+// Filters by their numbers; 11 and -3 have no kernel of their own.
 constexpr int kFilters[] = {1, 2, 3, 4, 5, 6, 7, 8, 11};
+
+TResampleFilter Filter(int number)
+{
+    return static_cast<TResampleFilter>(number);
+}
 
 QImage RandomPicture(int width, int height, std::uint32_t seed)
 {
@@ -225,8 +231,8 @@ TEST(ResizeImage32, MatchesTheReferenceExactly)
         for (int filter : kFilters) {
             SCOPED_TRACE(Describe(c, filter));
             const QImage want = RefResize(src, c.DstW, c.DstH, filter);
-            EXPECT_EQ(Difference(ResizeImage32(src, c.DstW, c.DstH, filter, 1), want), "");
-            EXPECT_EQ(Difference(ResizeImage32(src, c.DstW, c.DstH, filter, 2), want), "");
+            EXPECT_EQ(Difference(ResizeImage32(src, c.DstW, c.DstH, Filter(filter), 1), want), "");
+            EXPECT_EQ(Difference(ResizeImage32(src, c.DstW, c.DstH, Filter(filter), 2), want), "");
         }
     }
 }
@@ -239,10 +245,10 @@ TEST(ResizeImage32, VeryLargeWeightSumsMatchTheReference)
     for (int filter : {5, 7}) {
         SCOPED_TRACE(filter);
         const QImage want = RefResize(src, 1, 3, filter);
-        EXPECT_EQ(Difference(ResizeImage32(src, 1, 3, filter), want), "");
+        EXPECT_EQ(Difference(ResizeImage32(src, 1, 3, Filter(filter)), want), "");
     }
     const QImage column = RandomPicture(2, 20000, 98);
-    EXPECT_EQ(Difference(ResizeImage32(column, 3, 1, 5), RefResize(column, 3, 1, 5)), "");
+    EXPECT_EQ(Difference(ResizeImage32(column, 3, 1, TResampleFilter::Lanczos3), RefResize(column, 3, 1, 5)), "");
 }
 
 TEST(ResizeImage32, UniformPictureKeepsItsColour)
@@ -256,7 +262,7 @@ TEST(ResizeImage32, UniformPictureKeepsItsColour)
         const QImage src = UniformPicture(c.SrcW, c.SrcH, colour);
         for (int filter : {0, 1, 2, 3, 4, 5, 6, 7, 8, 11, -3}) {
             SCOPED_TRACE(Describe(c, filter));
-            const QImage got = ResizeImage32(src, c.DstW, c.DstH, filter);
+            const QImage got = ResizeImage32(src, c.DstW, c.DstH, Filter(filter));
             EXPECT_EQ(Difference(got, UniformPicture(c.DstW, c.DstH, colour)), "");
         }
     }
@@ -267,7 +273,7 @@ TEST(ResizeImage32, SameSizeIsIdentical)
     const QImage src = RandomPicture(13, 7, 5);
     for (int filter : {0, 1, 4, 5, 6}) {
         SCOPED_TRACE(filter);
-        EXPECT_EQ(Difference(ResizeImage32(src, 13, 7, filter), src), "");
+        EXPECT_EQ(Difference(ResizeImage32(src, 13, 7, Filter(filter)), src), "");
     }
 }
 
@@ -276,7 +282,7 @@ TEST(ResizeImage32, LanczosGrowingKeepsSourcePixelsOnTheirGridPoints)
     // (33 - 1) / (9 - 1) = 4 and (17 - 1) / (5 - 1) = 4: every fourth target
     // pixel sits exactly on a source pixel, where Lanczos-3 interpolates.
     const QImage src = RandomPicture(9, 5, 11);
-    const QImage big = ResizeImage32(src, 33, 17, 5);
+    const QImage big = ResizeImage32(src, 33, 17, TResampleFilter::Lanczos3);
     ASSERT_EQ(big.size(), QSize(33, 17));
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 9; ++x)
@@ -289,7 +295,7 @@ TEST(ResizeImage32, LanczosGrowingPutsCornersOnCorners)
     for (const TSizeCase& c : cases) {
         SCOPED_TRACE(Describe(c, 5));
         const QImage src = RandomPicture(c.SrcW, c.SrcH, 3);
-        const QImage got = ResizeImage32(src, c.DstW, c.DstH, 5);
+        const QImage got = ResizeImage32(src, c.DstW, c.DstH, TResampleFilter::Lanczos3);
         ASSERT_EQ(got.size(), QSize(c.DstW, c.DstH));
         EXPECT_EQ(PixelAt(got, 0, 0), PixelAt(src, 0, 0));
         EXPECT_EQ(PixelAt(got, c.DstW - 1, 0), PixelAt(src, c.SrcW - 1, 0));
@@ -305,11 +311,11 @@ TEST(ResizeImage32, ThreadCountDoesNotChangeTheResult)
         const QImage src = RandomPicture(c.SrcW, c.SrcH, 21);
         for (int filter : {4, 5}) {
             SCOPED_TRACE(Describe(c, filter));
-            const QImage one = ResizeImage32(src, c.DstW, c.DstH, filter, 1);
+            const QImage one = ResizeImage32(src, c.DstW, c.DstH, Filter(filter), 1);
             ASSERT_EQ(one.size(), QSize(c.DstW, c.DstH));
             for (int threads : {0, 2, 3, 7}) {
                 SCOPED_TRACE(threads);
-                EXPECT_EQ(Difference(ResizeImage32(src, c.DstW, c.DstH, filter, threads), one), "");
+                EXPECT_EQ(Difference(ResizeImage32(src, c.DstW, c.DstH, Filter(filter), threads), one), "");
             }
         }
     }
@@ -324,7 +330,7 @@ TEST(ResizeImage32, NearestTakesTheTruncatedSourcePosition)
     const TSizeCase cases[] = {{5, 3, 12, 7}, {5, 3, 2, 2}, {5, 3, 1, 9}};
     for (const TSizeCase& c : cases) {
         SCOPED_TRACE(Describe(c, 0));
-        const QImage got = ResizeImage32(src, c.DstW, c.DstH, 0);
+        const QImage got = ResizeImage32(src, c.DstW, c.DstH, TResampleFilter::Nearest);
         ASSERT_EQ(got.size(), QSize(c.DstW, c.DstH));
         for (int y = 0; y < c.DstH; ++y)
             for (int x = 0; x < c.DstW; ++x)
@@ -334,7 +340,7 @@ TEST(ResizeImage32, NearestTakesTheTruncatedSourcePosition)
     QImage row(12, 1, QImage::Format_ARGB32);
     for (int x = 0; x < 12; ++x)
         row.setPixel(x, 0, qRgba(x, 0, 0, 255));
-    const QImage got = ResizeImage32(row, 5, 1, 0);
+    const QImage got = ResizeImage32(row, 5, 1, TResampleFilter::Nearest);
     const int expected[] = {0, 2, 4, 7, 9};
     for (int x = 0; x < 5; ++x)
         EXPECT_EQ(qRed(got.pixel(x, 0)), expected[x]);
@@ -347,7 +353,7 @@ TEST(ResizeImage32, ExtremeShrinkingAveragesInsteadOfGoingBlack)
     src.fill(qRgba(200, 100, 50, 255));
     for (int x = 0; x < 2048; x += 2)
         src.setPixel(x, 0, qRgba(0, 100, 150, 255));
-    const QImage got = ResizeImage32(src, 2, 1, 5);
+    const QImage got = ResizeImage32(src, 2, 1, TResampleFilter::Lanczos3);
     ASSERT_EQ(got.size(), QSize(2, 1));
     for (int x = 0; x < 2; ++x) {
         const QRgb p = got.pixel(x, 0);
@@ -361,10 +367,10 @@ TEST(ResizeImage32, ExtremeShrinkingAveragesInsteadOfGoingBlack)
 TEST(ResizeImage32, RejectsEmptyInputAndSizes)
 {
     const QImage src = RandomPicture(4, 4, 1);
-    EXPECT_TRUE(ResizeImage32(QImage(), 4, 4, 5).isNull());
-    EXPECT_TRUE(ResizeImage32(src, 0, 4, 5).isNull());
-    EXPECT_TRUE(ResizeImage32(src, 4, -1, 5).isNull());
-    EXPECT_TRUE(ResizeImage32(src, 0, 0, 0).isNull());
+    EXPECT_TRUE(ResizeImage32(QImage(), 4, 4, TResampleFilter::Lanczos3).isNull());
+    EXPECT_TRUE(ResizeImage32(src, 0, 4, TResampleFilter::Lanczos3).isNull());
+    EXPECT_TRUE(ResizeImage32(src, 4, -1, TResampleFilter::Lanczos3).isNull());
+    EXPECT_TRUE(ResizeImage32(src, 0, 0, TResampleFilter::Nearest).isNull());
 }
 
 TEST(ResizeImage32, OtherFormatsAreConvertedFirst)
@@ -374,7 +380,7 @@ TEST(ResizeImage32, OtherFormatsAreConvertedFirst)
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 6; ++x)
             rgb.setPixel(x, y, qRgb(rng() & 255, rng() & 255, rng() & 255));
-    const QImage got = ResizeImage32(rgb, 9, 4, 5);
+    const QImage got = ResizeImage32(rgb, 9, 4, TResampleFilter::Lanczos3);
     EXPECT_EQ(got.format(), QImage::Format_ARGB32);
     EXPECT_EQ(Difference(got, RefResize(rgb.convertToFormat(QImage::Format_ARGB32), 9, 4, 5)), "");
     for (int y = 0; y < 4; ++y)
