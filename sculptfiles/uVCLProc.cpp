@@ -1,11 +1,11 @@
 #include "sculptfiles/uVCLProc.h"
 
 #include "core/uDbl3D.h"
+#include "core/uParallel.h"
 
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +14,6 @@
 #include <new>
 #include <numbers>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 // How the filtered rescaler is laid out for speed while giving exactly the
@@ -324,36 +322,6 @@ std::uint8_t ClampQuotient(std::int64_t n, std::int64_t d)
 
 // --- Threads --------------------------------------------------------------------------
 
-// Runs job(worker, band) for bands 0..bands-1 on `workers` threads: the caller
-// is worker 0, the others are threads joined before returning, so a pass is
-// synchronous for its caller. Bands are handed out one at a time, so a worker
-// that loses its core to another process does not hold the others up; which
-// worker computes a band never changes its result.
-class TIEThreadPool {
-public:
-    template <class Job>
-    static void RunBands(int workers, int bands, const Job& job)
-    {
-        std::atomic<int> next{0};
-        const auto work = [&](int worker) {
-            for (int band = next.fetch_add(1); band < bands; band = next.fetch_add(1))
-                job(worker, band);
-        };
-        {
-            std::vector<std::jthread> threads;
-            try {
-                threads.reserve(static_cast<std::size_t>(std::max(workers - 1, 0)));
-                for (int w = 1; w < workers; ++w)
-                    threads.emplace_back(work, w);
-            } catch (const std::system_error&) {
-                // No more threads to be had: those started and the caller share the bands.
-            } catch (const std::bad_alloc&) {
-            }
-            work(0);
-        }
-    }
-};
-
 // Bands per pass: one per worker would leave a worker whose core is taken idle
 // at the end; a few per worker balance that, while each band stays large enough
 // for its start-up cost not to matter.
@@ -586,10 +554,7 @@ int ThreadCount(int requested, std::int64_t work)
     if (requested > 0)
         return std::min(requested, 64);
     // Starting a thread costs tens of microseconds; small pictures stay on one.
-    if (work < (std::int64_t{1} << 17))
-        return 1;
-    const unsigned hw = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(hw, 1u, 8u));
+    return WorkerCount(work, std::int64_t{1} << 17);
 }
 
 QImage ResizeNearest(const QImage& src, int newWidth, int newHeight)
@@ -657,11 +622,11 @@ QImage ResizeFiltered(const QImage& src, int newWidth, int newHeight, TResampleF
 
     const TResampleHorizThread horizJob{src.constBits(), src.bytesPerLine(), srcH, horiz, &horizWeights[0].V,
                                         &reciprocals[0].V, &mid[0].V, &scratch[0].V, widePairs};
-    TIEThreadPool::RunBands(horizWorkers, horizBands,
+    RunBands(horizWorkers, horizBands,
                             [&](int worker, int band) { horizJob(worker, band, horizBands); });
 
     const TResampleVert vertJob{&mid[0].V, newWidth, srcH, vert, &vertWeights[0].V, dst.bits(), dst.bytesPerLine()};
-    TIEThreadPool::RunBands(vertWorkers, vertBands, [&](int, int band) { vertJob(band, vertBands); });
+    RunBands(vertWorkers, vertBands, [&](int, int band) { vertJob(band, vertBands); });
     return dst;
 }
 
