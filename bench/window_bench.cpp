@@ -117,7 +117,7 @@ void BM_DragFrame_Library(benchmark::State& state)
     edit.View.DrawTsuchi(project, kImageWidth, kImageHeight);
     const QPoint c = edit.View.ToScreen(project.FrameCentre);
     edit.MouseDown(project, TMouseButton::Left, c.x() + 8, c.y(), 0);
-    if (edit.DragMode != kDragMove)
+    if (edit.DragMode != TDragMode::Move)
         state.SkipWithError("the press did not start a move");
     int dx = 0;
     for (auto _ : state) {
@@ -148,7 +148,7 @@ void BM_DragFrame_Window(benchmark::State& state)
     QMouseEvent press(QEvent::MouseButtonPress, c, image->mapToGlobal(c), Qt::LeftButton,
         Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(image, &press);
-    if (w.Frm->Doc().Tsuchi.DragMode != kDragMove)
+    if (w.Frm->Doc().Tsuchi.DragMode != TDragMode::Move)
         state.SkipWithError("the press did not start a move");
     int dx = 0;
     for (auto _ : state) {
