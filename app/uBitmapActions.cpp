@@ -91,7 +91,7 @@ void RegisterBitmapActions(TMainActions& actions, TMainFrm& frm)
         [&doc, &project] {
             if (doc.Tab() != kTabBitmap || !project.Active)
                 return;
-            doc.Run([&project] { return PasteBlockFromClipboard(project); }, kPreviewMeshes,
+            doc.Run([&project] { return PasteBlockFromClipboard(project); }, TPreviewUpdate::Meshes,
                 rfBitmapTool);
         }});
     // Another program's copy can make Paste possible: the shortcut fires only

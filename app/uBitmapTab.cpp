@@ -28,7 +28,7 @@ void TBitmapTab::MouseUp(int x, int y, TShiftState shift)
 {
     FView.BitmapMouseUp(FDoc.Project(), x, y, (shift & ssShift) != 0, (shift & ssCtrl) != 0);
     // The centre view marks the change; the redraw comes with the preview request.
-    FDoc.RequestPreview(kPreviewActive);
+    FDoc.RequestPreview(TPreviewUpdate::Active);
     FDoc.RefreshBitmapTool();
 }
 
@@ -75,11 +75,11 @@ void BitmapStepCommand(TScDocument& doc, int axis, int sign, double step)
         return;
     TDbl3D d{0.0, 0.0, 0.0};
     d[static_cast<std::size_t>(axis)] = sign * step / 128.0;
-    doc.Run([&doc, d] { return StepPoints(doc.Project(), d); }, kPreviewActive, rfBitmapTool);
+    doc.Run([&doc, d] { return StepPoints(doc.Project(), d); }, TPreviewUpdate::Active, rfBitmapTool);
 }
 
 void BitmapUpdateCommand(TScDocument& doc, double x, double y, double z)
 {
     const TDbl3D p{(x - 127.0) / 128.0, (y - 127.0) / 128.0, (z - 127.0) / 128.0};
-    doc.Run([&doc, p] { return SetPoints(doc.Project(), p); }, kPreviewActive);
+    doc.Run([&doc, p] { return SetPoints(doc.Project(), p); }, TPreviewUpdate::Active);
 }

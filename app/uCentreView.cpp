@@ -112,7 +112,7 @@ void TTsuchiTab::MouseUp(int x, int y, TShiftState shift)
         FDoc.RefreshLayerList();
         FDoc.RefreshObjectInfo();
     }
-    FDoc.RequestPreview(kPreviewMeshes);
+    FDoc.RequestPreview(TPreviewUpdate::Meshes);
 }
 
 TTsuchiCursor TTsuchiTab::MouseHover(int x, int y, TShiftState shift)
@@ -150,7 +150,7 @@ void TTsuchiTab::KeyUp(int key, TShiftState shift)
         return;
     FDoc.Tsuchi.ArrowMove(project, dx, dy, shift);
     FDoc.RefreshObjectInfo();
-    FDoc.RequestPreview(kPreviewMeshes);
+    FDoc.RequestPreview(TPreviewUpdate::Meshes);
     FDoc.MarkChange();
 }
 

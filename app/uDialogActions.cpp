@@ -72,7 +72,7 @@ void RegisterDialogActions(TMainActions& actions, TMainFrm& frm)
                      ApplyObjectProperty(*active, *values);
                      Reported([&] { active->UpdateTextureImage(); });
                      doc.RefreshLayerList();
-                     doc.RequestPreview(kPreviewTextures);
+                     doc.RequestPreview(TPreviewUpdate::Textures);
                      doc.MarkEdited();
                  },
                  true});

@@ -57,7 +57,7 @@ void RegisterSmoothing(TMainActions& actions, TScDocument& doc)
             [&doc, kind] {
                 doc.Run([&doc, kind] {
                     return SmoothActive(doc.Project(), kind, Settings.GaussRadius);
-                }, kPreviewMeshes);
+                }, TPreviewUpdate::Meshes);
             }});
     }
 }
@@ -76,7 +76,7 @@ void RegisterTransforms(TMainActions& actions, TMainFrm& frm)
                                                    : QStringLiteral("Flip Virtical"),
             h ? kPlaneXY : kPlaneYZ);
         doc.Run([&project, side, plane] { return FlipGrid(project, side, plane); },
-            kPreviewMeshes);
+            TPreviewUpdate::Meshes);
     };
     actions.Add({"EditFlipH", "Flip &Horizontal ...", QKeySequence(), offered,
         [flip] { flip(TGridSide::Horizontal); }});
@@ -86,7 +86,7 @@ void RegisterTransforms(TMainActions& actions, TMainFrm& frm)
     actions.Add({"EditMaximize", "Ma&ximize", QKeySequence(), offered, [&doc, &project] {
                      doc.Run([&project] {
                          return MaximizeGrid(project, Settings.MaximizeWithSymmetry);
-                     }, kPreviewMeshes);
+                     }, TPreviewUpdate::Meshes);
                  }});
 
     const auto mirror = [&frm, &doc, &project](const QString& title) {
@@ -96,7 +96,7 @@ void RegisterTransforms(TMainActions& actions, TMainFrm& frm)
             ExecuteMirrorDlg(&frm, title, MirrorFocusPlane(project.Active->Prim()));
         if (plane == kPlaneNone)
             return;
-        doc.Run([&project, plane] { return MirrorGrid(project, plane); }, kPreviewMeshes);
+        doc.Run([&project, plane] { return MirrorGrid(project, plane); }, TPreviewUpdate::Meshes);
     };
     actions.Add({"EditMirrorH", "Mirror &Horizontal ...", QKeySequence(), offered,
         [mirror] { mirror(QStringLiteral("Mirror Horizontal")); }});
@@ -112,14 +112,14 @@ void RegisterTransforms(TMainActions& actions, TMainFrm& frm)
                      if (c.Rotate180 || c.Rotate90)
                          doc.Run([&project, c] {
                              return RotateGrid(project, c.Rotate180, c.Rotate90);
-                         }, kPreviewMeshes);
+                         }, TPreviewUpdate::Meshes);
                      else if (c.X != 0 || c.Y != 0) // a shift by nothing changes nothing
                          doc.Run([&project, c] { return OffsetGrid(project, c.X, c.Y); },
-                             kPreviewMeshes);
+                             TPreviewUpdate::Meshes);
                  }});
 
     actions.Add({"EditInsideOut", "I&nside Out", QKeySequence(), offered, [&doc, &project] {
-                     doc.Run([&project] { return InsideOutGrid(project); }, kPreviewMeshes);
+                     doc.Run([&project] { return InsideOutGrid(project); }, TPreviewUpdate::Meshes);
                  }});
 }
 
@@ -133,7 +133,7 @@ void RegisterEqualize(TMainActions& actions, TScDocument& doc)
                 return;
             doc.Tsuchi.TakeBackup(project);
         }
-        doc.Run([&project, command] { return command(project); }, kPreviewMeshes);
+        doc.Run([&project, command] { return command(project); }, TPreviewUpdate::Meshes);
     };
     actions.Add({"EditEQInterval", "&Equal Intervals", QKeySequence(Qt::CTRL | Qt::Key_D),
         offered, [run] { run(EqualIntervalsActive); }});
@@ -153,13 +153,13 @@ void RegisterLockSelect(TMainActions& actions, TScDocument& doc)
         // Objects: the layer list and the preview's object states. Vertices: the
         // view and the preview's vertex markers, and in the Bitmap tab the tool's
         // values of the selected vertex.
-        int preview = kPreviewTextures;
+        TPreviewUpdate preview = TPreviewUpdate::Textures;
         unsigned refresh = rfBitmapTool;
         if (!bitmap && !project.PointEditMode) {
-            preview = kPreviewSelection;
+            preview = TPreviewUpdate::Selection;
             refresh = rfLayerList | rfObjectInfo;
         } else if (!bitmap && !lock) {
-            preview = kPreviewActive;
+            preview = TPreviewUpdate::Active;
         }
         doc.Run(
             [&project, command, bitmap] {

@@ -10,7 +10,7 @@
 //             TScDocument& doc = frm.Doc();
 //             actions.Add({"EditSmoothGauss", "&Gauss Smooth", QKeySequence("Ctrl+F"),
 //                 [&doc] { return <enable rule>; },
-//                 [&doc] { doc.Run([&] { return <operation>; }, kPreviewMeshes, rfNone); }});
+//                 [&doc] { doc.Run([&] { return <operation>; }, TPreviewUpdate::Meshes, rfNone); }});
 //         }
 //     The name is the action's name of the design; the menus (uMainActions.cpp,
 //     kMainMenu and the context menus) already list every entry by that name in

@@ -72,7 +72,7 @@ TMainFrm::TMainFrm(const QStringList& files, QWidget* parent)
     connect(&FDoc, &TScDocument::Changed, this, [this] { SetModified(true); });
     connect(&FDoc, &TScDocument::BusyChanged, this, [this](bool busy) { FPreview->SetBusy(busy); });
     connect(&FDoc, &TScDocument::TabChanged, this, &TMainFrm::ApplyTabPanels);
-    FDoc.ProcessPreview = [this](int kind) {
+    FDoc.ProcessPreview = [this](TPreviewUpdate kind) {
         FPreview->RequestPreviewUpdate(kind);
         FPreview->ProcessPreviewUpdate(FDoc.Project());
     };
@@ -422,7 +422,7 @@ void TMainFrm::WirePanels()
                     project.UpdateSelection();
                     return true;
                 },
-                kPreviewSelection, rfObjectInfo | rfBitmapTool | rfLayerList);
+                TPreviewUpdate::Selection, rfObjectInfo | rfBitmapTool | rfLayerList);
         });
 
     TObjectInfoPanel* info = FSide->ObjectInfo();
@@ -442,7 +442,7 @@ void TMainFrm::WirePanels()
             }
         if (any) {
             project.UpdateFrame(true);
-            FDoc.RequestPreview(kPreviewSelection);
+            FDoc.RequestPreview(TPreviewUpdate::Selection);
         }
         FDoc.MarkChange();
     };

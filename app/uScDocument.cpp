@@ -7,16 +7,16 @@
 
 #include <algorithm>
 
-int CombinePreviewKinds(int pending, int kind)
+TPreviewUpdate CombinePreviewKinds(TPreviewUpdate pending, TPreviewUpdate kind)
 {
-    if (pending < 0)
+    if (pending == TPreviewUpdate::None)
         return kind;
-    if (kind < 0)
+    if (kind == TPreviewUpdate::None)
         return pending;
     if (pending == kind)
         return kind;
-    if (pending == kPreviewActive || kind == kPreviewActive)
-        return std::max({pending, kind, kPreviewMeshes});
+    if (pending == TPreviewUpdate::Active || kind == TPreviewUpdate::Active)
+        return std::max({pending, kind, TPreviewUpdate::Meshes});
     return std::max(pending, kind);
 }
 
@@ -45,7 +45,7 @@ void TScDocument::SetTab(int tab)
     emit StateChanged();
 }
 
-bool TScDocument::Run(const std::function<bool()>& op, int previewKind, unsigned refresh,
+bool TScDocument::Run(const std::function<bool()>& op, TPreviewUpdate previewKind, unsigned refresh,
     bool markChange)
 {
     if (Busy)
@@ -60,7 +60,7 @@ bool TScDocument::Run(const std::function<bool()>& op, int previewKind, unsigned
             RefreshObjectInfo();
         if (refresh & rfBitmapTool)
             RefreshBitmapTool();
-        if (previewKind >= 0)
+        if (previewKind != TPreviewUpdate::None)
             RequestPreview(previewKind);
         else
             RedrawView();
@@ -76,7 +76,7 @@ void TScDocument::RedrawView()
     emit ViewRedrawRequested();
 }
 
-void TScDocument::RequestPreview(int kind)
+void TScDocument::RequestPreview(TPreviewUpdate kind)
 {
     RedrawView();
     PendingPreview = CombinePreviewKinds(PendingPreview, kind);
@@ -125,7 +125,7 @@ void TScDocument::RefreshAll()
     RefreshLayerList();
     RefreshObjectInfo();
     RefreshBitmapTool();
-    RequestPreview(kPreviewRebuild);
+    RequestPreview(TPreviewUpdate::Rebuild);
     MarkChange();
 }
 
@@ -145,7 +145,7 @@ void TScDocument::UndoStep(bool redo)
     RefreshLayerList();
     RefreshObjectInfo();
     RefreshBitmapTool();
-    RequestPreview(kPreviewRebuild);
+    RequestPreview(TPreviewUpdate::Rebuild);
     emit StateChanged();
 }
 
@@ -157,16 +157,16 @@ void TScDocument::ArmIdle()
 
 void TScDocument::IdlePass()
 {
-    if (Busy || (PendingPreview < 0 && !ChangePending))
+    if (Busy || (PendingPreview == TPreviewUpdate::None && !ChangePending))
         return;
     Busy = true;
     emit BusyChanged(true);
     // Input that arrived before the pass runs now and finds the window busy, so it
     // cannot act on the project while the preview is rebuilt from it.
     QCoreApplication::processEvents();
-    if (PendingPreview >= 0) {
-        const int kind = PendingPreview;
-        PendingPreview = -1;
+    if (PendingPreview != TPreviewUpdate::None) {
+        const TPreviewUpdate kind = PendingPreview;
+        PendingPreview = TPreviewUpdate::None;
         if (ProcessPreview)
             ProcessPreview(kind);
     }
@@ -174,7 +174,7 @@ void TScDocument::IdlePass()
         RecordUndo();
         ChangePending = false;
     }
-    PendingPreview = -1;
+    PendingPreview = TPreviewUpdate::None;
     Busy = false;
     emit BusyChanged(false);
     // A change whose preview update ran this pass is recorded on the next one.

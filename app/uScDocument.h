@@ -6,6 +6,7 @@
 #pragma once
 
 #include "edit/uTsuchiEdit.h"
+#include "preview/uPreviewUpdate.h"
 
 #include <QObject>
 #include <QTimer>
@@ -32,7 +33,7 @@ enum TRefresh : unsigned {
 // transforms, meshes and textures, 1 selected transforms and all textures, 0
 // textures), except that 2 (the active object's texture and mesh) and 0 or 1 each
 // cover something of the other, so that pair becomes 3.
-int CombinePreviewKinds(int pending, int kind);
+TPreviewUpdate CombinePreviewKinds(TPreviewUpdate pending, TPreviewUpdate kind);
 
 class TScDocument final : public QObject {
     Q_OBJECT
@@ -44,7 +45,7 @@ public:
     // Window state.
     bool Busy = false;
     bool ChangePending = false;
-    int PendingPreview = -1;
+    TPreviewUpdate PendingPreview = TPreviewUpdate::None;
     bool FirstShow = true;
     bool ObjectInfoReady = true;
     bool ScrollSync = true;
@@ -58,17 +59,17 @@ public:
 
     // The one command path. Runs op unless Busy (skipped when the action runs while
     // busy); when op returns true: refreshes what `refresh` names, redraws the view,
-    // requests preview kind `previewKind` (-1: none) and, with markChange, marks the
+    // requests preview update `previewKind` (or none) and, with markChange, marks the
     // change for the undo history. Returns op's answer (false when skipped).
-    bool Run(const std::function<bool()>& op, int previewKind, unsigned refresh = rfNone,
+    bool Run(const std::function<bool()>& op, TPreviewUpdate previewKind, unsigned refresh = rfNone,
         bool markChange = true);
 
     // RedrawView: the centre view redraws its tab's picture.
     void RedrawView();
     // RedrawView, then the pending preview kind combines with kind.
-    void RequestPreview(int kind);
+    void RequestPreview(TPreviewUpdate kind);
     // UpdateSelection, the layer list rebuilt and refreshed, object info, bitmap tool,
-    // RequestPreview(4), ChangePending.
+    // RequestPreview(Rebuild), ChangePending.
     void RefreshAll();
     void MarkChange();
     // The project now differs from the saved one, but the edit is no undo step of
@@ -91,7 +92,7 @@ public:
 
     // Performs a preview update of the given kind (the window sets it to the preview
     // widget); without one, the kind is dropped.
-    std::function<void(int kind)> ProcessPreview;
+    std::function<void(TPreviewUpdate kind)> ProcessPreview;
 
 signals:
     void ViewRedrawRequested();

@@ -33,7 +33,7 @@ void RegisterWindowActions(TMainActions& actions, TMainFrm& frm)
             tsuchi.AlignPoints(project, flags);
         else
             tsuchi.AlignObjects(project, flags);
-        doc.RequestPreview(kPreviewMeshes);
+        doc.RequestPreview(TPreviewUpdate::Meshes);
         doc.MarkChange();
     };
     actions.Add({"EditAlignH", "&Horizontal Align", QKeySequence(Qt::CTRL | Qt::Key_W), alignable,
@@ -51,7 +51,7 @@ void RegisterWindowActions(TMainActions& actions, TMainFrm& frm)
             }
             else if (frm.MagnetBitmap) {
                 frm.MagnetBitmap();
-                doc.RequestPreview(kPreviewMeshes);
+                doc.RequestPreview(TPreviewUpdate::Meshes);
                 doc.MarkChange();
             }
         }});
@@ -78,7 +78,7 @@ void RegisterWindowActions(TMainActions& actions, TMainFrm& frm)
         [&doc, &project] {
             project.ReverseVisibility();
             doc.RefreshLayerList();
-            doc.RequestPreview(kPreviewSelection);
+            doc.RequestPreview(TPreviewUpdate::Selection);
             doc.MarkEdited();
         },
         true});

@@ -39,7 +39,7 @@ TWorldLodBar::TWorldLodBar(TScDocument& doc, TPreviewScene& scene, QWidget* pare
 void TWorldLodBar::ApplyLevel(int index)
 {
     FScene.WorldLod = index >= 1 && index <= 4 ? std::optional<TWorldLod>(kLevels[index - 1]) : std::nullopt;
-    FDoc.RequestPreview(kPreviewMeshes);
+    FDoc.RequestPreview(TPreviewUpdate::Meshes);
     UpdateGridText();
 }
 

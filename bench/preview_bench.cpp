@@ -76,12 +76,12 @@ struct TBenchPreview {
         Renderer.Render(Scene, kWidth, kHeight, 1.0);
         gGL->Context.functions()->glFinish();
     }
-    void Update(int kind)
+    void Update(TPreviewUpdate kind)
     {
         Scene.RequestPreviewUpdate(kind);
         Scene.ProcessPreviewUpdate(P.Project);
     }
-    void UpdateAndUpload(int kind)
+    void UpdateAndUpload(TPreviewUpdate kind)
     {
         Update(kind);
         Renderer.Upload(Scene);
@@ -93,7 +93,7 @@ struct TBenchPreview {
         P.Project[0].Selected = true;
         P.Project.TogglePointEdit(0);
         P.Project.UpdateSelection();
-        UpdateAndUpload(kPreviewSelection);
+        UpdateAndUpload(TPreviewUpdate::Selection);
         return P.Project[0];
     }
 
@@ -108,7 +108,7 @@ void BM_Kind3_Update(benchmark::State& state)
 {
     TBenchPreview b;
     for (auto _ : state)
-        b.UpdateAndUpload(kPreviewMeshes);
+        b.UpdateAndUpload(TPreviewUpdate::Meshes);
     state.counters["uploads"] = b.Renderer.TextureUploads();
 }
 BENCHMARK(BM_Kind3_Update)->Unit(benchmark::kMillisecond);
@@ -117,7 +117,7 @@ void BM_Kind3_UpdateAndFrame(benchmark::State& state)
 {
     TBenchPreview b;
     for (auto _ : state) {
-        b.Update(kPreviewMeshes);
+        b.Update(TPreviewUpdate::Meshes);
         b.Frame();
     }
 }
@@ -135,7 +135,7 @@ void BM_Kind3_AllPicturesNew_Update(benchmark::State& state)
             b.P.Project[k].Texture.Image->setPixel(0, 0, qRgb(n & 255, k, 0));
         ++n;
         state.ResumeTiming();
-        b.UpdateAndUpload(kPreviewMeshes);
+        b.UpdateAndUpload(TPreviewUpdate::Meshes);
     }
 }
 BENCHMARK(BM_Kind3_AllPicturesNew_Update)->Unit(benchmark::kMillisecond);
@@ -150,7 +150,7 @@ void BM_Kind2_Update(benchmark::State& state)
     for (auto _ : state) {
         obj.PointSelected[static_cast<std::size_t>(n % 33)][5] = (n / 33) % 2 == 0;
         ++n;
-        b.UpdateAndUpload(kPreviewActive);
+        b.UpdateAndUpload(TPreviewUpdate::Active);
     }
 }
 BENCHMARK(BM_Kind2_Update)->Unit(benchmark::kMillisecond);
@@ -163,7 +163,7 @@ void BM_Kind2_UpdateAndFrame(benchmark::State& state)
     for (auto _ : state) {
         obj.PointSelected[static_cast<std::size_t>(n % 33)][5] = (n / 33) % 2 == 0;
         ++n;
-        b.Update(kPreviewActive);
+        b.Update(TPreviewUpdate::Active);
         b.Frame();
     }
 }
@@ -178,7 +178,7 @@ void BM_Kind0_Update(benchmark::State& state)
     for (auto _ : state) {
         obj.PointLocked[7][static_cast<std::size_t>(n % 33)] = (n / 33) % 2 == 0;
         ++n;
-        b.UpdateAndUpload(kPreviewTextures);
+        b.UpdateAndUpload(TPreviewUpdate::Textures);
     }
 }
 BENCHMARK(BM_Kind0_Update)->Unit(benchmark::kMillisecond);
@@ -191,7 +191,7 @@ void BM_Kind0_UpdateAndFrame(benchmark::State& state)
     for (auto _ : state) {
         obj.PointLocked[7][static_cast<std::size_t>(n % 33)] = (n / 33) % 2 == 0;
         ++n;
-        b.Update(kPreviewTextures);
+        b.Update(TPreviewUpdate::Textures);
         b.Frame();
     }
 }

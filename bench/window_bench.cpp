@@ -100,7 +100,7 @@ struct TShownWindow {
     void WaitIdle()
     {
         TScDocument& doc = Frm->Doc();
-        Until([&] { return !doc.ChangePending && doc.PendingPreview < 0 && !doc.Busy; });
+        Until([&] { return !doc.ChangePending && doc.PendingPreview == TPreviewUpdate::None && !doc.Busy; });
     }
     std::unique_ptr<TMainFrm> Frm;
     int Swaps = 0;
@@ -249,7 +249,7 @@ void BM_OpenTexturedProject_Window(benchmark::State& state)
     const auto process = doc.ProcessPreview;
     bool processed = false;
     int swapsAfter = 0;
-    doc.ProcessPreview = [&](int kind) {
+    doc.ProcessPreview = [&](TPreviewUpdate kind) {
         process(kind);
         processed = true;
         swapsAfter = w.Swaps;

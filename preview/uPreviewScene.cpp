@@ -382,27 +382,27 @@ void TPreviewScene::UpdatePreviewTexture(const TScObjects& project, int k)
 
 bool TPreviewScene::ProcessPreviewUpdate(const TScObjects& project)
 {
-    const int kind = FPending;
-    if (kind == kPreviewNoUpdate)
+    const TPreviewUpdate kind = FPending;
+    if (kind == TPreviewUpdate::None)
         return false;
     // Children are addressed by position: a partial update over a list of another
     // length would reach meshes of objects that no longer exist, so it becomes a
     // rebuild.
-    if (kind != kPreviewRebuild && FormCount() != project.Count()) {
+    if (kind != TPreviewUpdate::Rebuild && FormCount() != project.Count()) {
         RebuildPreview(project);
         FTarget = kPreviewRootTarget;
-        FPending = kPreviewNoUpdate;
+        FPending = TPreviewUpdate::None;
         return true;
     }
     switch (kind) {
-    case kPreviewTextures:
+    case TPreviewUpdate::Textures:
         if (project.PointEditMode && project.ActiveIndex >= 0)
             UpdatePreviewTexture(project, project.ActiveIndex);
         else
             for (int k = 0; k < project.Count(); ++k)
                 UpdatePreviewTexture(project, k);
         break;
-    case kPreviewSelection:
+    case TPreviewUpdate::Selection:
         for (int k = 0; k < project.Count(); ++k)
             if (project[k].Selected)
                 SetPreviewTransform(project, k);
@@ -410,13 +410,13 @@ bool TPreviewScene::ProcessPreviewUpdate(const TScObjects& project)
             UpdatePreviewTexture(project, k);
         FTarget = kPreviewRootTarget;
         break;
-    case kPreviewActive:
+    case TPreviewUpdate::Active:
         if (project.Active && project.ActiveIndex >= 0) {
             UpdatePreviewTexture(project, project.ActiveIndex);
             BuildPreviewMesh(project, project.ActiveIndex);
         }
         break;
-    case kPreviewMeshes:
+    case TPreviewUpdate::Meshes:
         for (int k = 0; k < project.Count(); ++k) {
             SetPreviewTransform(project, k);
             BuildPreviewMesh(project, k);
@@ -424,14 +424,14 @@ bool TPreviewScene::ProcessPreviewUpdate(const TScObjects& project)
         }
         FTarget = kPreviewRootTarget;
         break;
-    case kPreviewRebuild:
+    case TPreviewUpdate::Rebuild:
         RebuildPreview(project);
         FTarget = kPreviewRootTarget;
         break;
-    default:
-        break; // an unknown kind is dropped
+    case TPreviewUpdate::None:
+        break;
     }
-    FPending = kPreviewNoUpdate;
+    FPending = TPreviewUpdate::None;
     return true;
 }
 

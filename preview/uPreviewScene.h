@@ -4,6 +4,7 @@
 // This part holds no OpenGL state; TPreviewRenderer draws it.
 #pragma once
 
+#include "preview/uPreviewUpdate.h"
 #include "project/uScObjectList.h"
 #include "sculptfiles/uScWorldLod.h"
 
@@ -16,14 +17,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// Pending update kinds (a request replaces the one still pending).
-inline constexpr int kPreviewNoUpdate = -1;
-inline constexpr int kPreviewTextures = 0; // texture refresh
-inline constexpr int kPreviewSelection = 1; // selected transforms, all textures
-inline constexpr int kPreviewActive = 2; // the active object's texture and mesh
-inline constexpr int kPreviewMeshes = 3; // every transform, mesh and texture
-inline constexpr int kPreviewRebuild = 4; // all children anew
 
 // The camera target: the root, or child k + 1 for object k.
 inline constexpr int kPreviewRootTarget = -1;
@@ -137,8 +130,8 @@ public:
     // saved as ("Tga Size"); nothing for the editor's own view of the grids.
     std::optional<TWorldLod> WorldLod;
 
-    void RequestPreviewUpdate(int kind) { FPending = kind; }
-    int PendingUpdate() const { return FPending; }
+    void RequestPreviewUpdate(TPreviewUpdate kind) { FPending = kind; }
+    TPreviewUpdate PendingUpdate() const { return FPending; }
     // Performs the pending update on project and clears it; false when none was pending.
     bool ProcessPreviewUpdate(const TScObjects& project);
 
@@ -169,7 +162,7 @@ private:
     void CheckIndex(int k) const;
 
     std::vector<TPreviewMesh> Forms;
-    int FPending = kPreviewNoUpdate;
+    TPreviewUpdate FPending = TPreviewUpdate::None;
     int FTarget = kPreviewRootTarget;
     std::uint64_t FNextGeometryVersion = 1;
 };

@@ -31,7 +31,7 @@ public:
     const TPreviewScene& Scene() const { return FScene; }
     const TPreviewRenderer& Renderer() const { return FRenderer; }
 
-    void RequestPreviewUpdate(int kind) { FScene.RequestPreviewUpdate(kind); }
+    void RequestPreviewUpdate(TPreviewUpdate kind) { FScene.RequestPreviewUpdate(kind); }
     // The idle handler's work on the preview: performs the pending update on project
     // and schedules a repaint; false when nothing was pending. The caller marks
     // itself busy (SetBusy) and lets queued messages run before calling it.

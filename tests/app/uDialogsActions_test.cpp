@@ -86,7 +86,7 @@ TEST_F(DialogActionsTest, PropertyRenamesTheActiveObjectAndRefreshesItsTexture)
     EXPECT_EQ(Project()[0].Name, "Spire");
     EXPECT_TRUE(Project()[0].Texture.FlipX);
     EXPECT_NE(Project()[0].Texture.CacheFile, Path("stale.png").toStdString());
-    EXPECT_EQ(Frm->Doc().PendingPreview, 0);
+    EXPECT_EQ(Frm->Doc().PendingPreview, TPreviewUpdate::Textures);
     EXPECT_FALSE(Frm->Doc().ChangePending) << "not an undo step of its own";
     EXPECT_EQ(edited.count(), 1) << "but a change the unsaved-changes question must know of";
     WaitIdle();

@@ -129,7 +129,7 @@ protected:
     {
         TScDocument& doc = Frm->Doc();
         EXPECT_TRUE(QTest::qWaitFor([&] {
-            return !doc.ChangePending && doc.PendingPreview < 0 && !doc.Busy;
+            return !doc.ChangePending && doc.PendingPreview == TPreviewUpdate::None && !doc.Busy;
         }));
     }
 

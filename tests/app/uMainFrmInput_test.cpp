@@ -29,9 +29,11 @@ TEST(CombinePreviewKinds, LaterRequestsNeverLoseWork)
         {-1, 0, 0}, {-1, 4, 4}, {2, -1, 2}, {4, 0, 4}, {0, 4, 4}, {3, 0, 3}, {0, 3, 3},
         {0, 1, 1}, {1, 0, 1}, {2, 0, 3}, {1, 2, 3}, {2, 2, 2}, {3, 4, 4}, {2, 3, 3},
     };
+    // The table gives the kinds by their numbers, -1 for none.
+    const auto kind = [](int n) { return static_cast<TPreviewUpdate>(n); };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.Pending) + " then " + std::to_string(c.Kind));
-        EXPECT_EQ(CombinePreviewKinds(c.Pending, c.Kind), c.Combined);
+        EXPECT_EQ(CombinePreviewKinds(kind(c.Pending), kind(c.Kind)), kind(c.Combined));
     }
 }
 
@@ -43,8 +45,8 @@ TEST_F(MainFrmTest, RebuildThenTextureRequestStillRebuilds)
     // refresh requested before the idle pass.
     Project().AddObject("b", WriteSculptMap("b.tga").toStdString(), nullptr, stAutoDetect);
     Project().AddObject("c", WriteSculptMap("c.tga").toStdString(), nullptr, stAutoDetect);
-    frm.Doc().RequestPreview(kPreviewRebuild);
-    frm.Doc().RequestPreview(kPreviewTextures);
+    frm.Doc().RequestPreview(TPreviewUpdate::Rebuild);
+    frm.Doc().RequestPreview(TPreviewUpdate::Textures);
     WaitIdle();
     EXPECT_EQ(frm.Preview()->Scene().FormCount(), 3);
 }

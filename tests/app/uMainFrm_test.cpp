@@ -186,7 +186,7 @@ TEST_F(MainFrmTest, UndoBeforeTheIdlePassDoesNothing)
     TScDocument& doc = frm.Doc();
     auto moveTo = [&](double x) {
         doc.Run([&] { Project()[0].Position[0] = x; Project()[0].Recompute(); return true; },
-            kPreviewSelection);
+            TPreviewUpdate::Selection);
     };
     moveTo(1.0);
     WaitIdle();

@@ -552,23 +552,23 @@ protected:
 TEST_F(PreviewUpdates, EachKindRedoesItsShare)
 {
     struct TCase {
-        int Kind;
+        TPreviewUpdate Kind;
         std::vector<int> Selected;
         int PointEditObject;
         std::string Expected;
     };
     const TCase cases[] = {
-        {kPreviewTextures, {}, -1, "--T --T --T object"},
-        {kPreviewTextures, {1}, 1, "--- --T --- object"}, // only the point-edit object
-        {kPreviewTextures, {0, 1}, 1, "--T --T --T object"}, // two selected: no point editing
-        {kPreviewSelection, {0, 2}, -1, "M-T --T M-T root"},
-        {kPreviewActive, {2}, -1, "--- --- -BT object"},
-        {kPreviewActive, {0, 2}, -1, "--- --- --- object"}, // no active object
-        {kPreviewMeshes, {}, -1, "MBT MBT MBT root"},
-        {kPreviewRebuild, {}, -1, "MBT MBT MBT root"},
+        {TPreviewUpdate::Textures, {}, -1, "--T --T --T object"},
+        {TPreviewUpdate::Textures, {1}, 1, "--- --T --- object"}, // only the point-edit object
+        {TPreviewUpdate::Textures, {0, 1}, 1, "--T --T --T object"}, // two selected: no point editing
+        {TPreviewUpdate::Selection, {0, 2}, -1, "M-T --T M-T root"},
+        {TPreviewUpdate::Active, {2}, -1, "--- --- -BT object"},
+        {TPreviewUpdate::Active, {0, 2}, -1, "--- --- --- object"}, // no active object
+        {TPreviewUpdate::Meshes, {}, -1, "MBT MBT MBT root"},
+        {TPreviewUpdate::Rebuild, {}, -1, "MBT MBT MBT root"},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(std::to_string(c.Kind) + " " + c.Expected);
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.Kind)) + " " + c.Expected);
         Prepare();
         for (int k : c.Selected)
             FProject[k].Selected = true;
@@ -578,7 +578,7 @@ TEST_F(PreviewUpdates, EachKindRedoesItsShare)
         ChangeEverything();
         FScene.RequestPreviewUpdate(c.Kind);
         EXPECT_TRUE(FScene.ProcessPreviewUpdate(FProject));
-        EXPECT_EQ(FScene.PendingUpdate(), kPreviewNoUpdate);
+        EXPECT_EQ(FScene.PendingUpdate(), TPreviewUpdate::None);
         EXPECT_EQ(State(), c.Expected);
     }
 }
@@ -587,9 +587,9 @@ TEST_F(PreviewUpdates, ALaterRequestReplacesThePendingOne)
 {
     EXPECT_FALSE(FScene.ProcessPreviewUpdate(FProject));
     ChangeEverything();
-    FScene.RequestPreviewUpdate(kPreviewRebuild);
-    FScene.RequestPreviewUpdate(kPreviewTextures);
-    EXPECT_EQ(FScene.PendingUpdate(), kPreviewTextures);
+    FScene.RequestPreviewUpdate(TPreviewUpdate::Rebuild);
+    FScene.RequestPreviewUpdate(TPreviewUpdate::Textures);
+    EXPECT_EQ(FScene.PendingUpdate(), TPreviewUpdate::Textures);
     EXPECT_TRUE(FScene.ProcessPreviewUpdate(FProject));
     EXPECT_EQ(State(), "--T --T --T object");
     EXPECT_FALSE(FScene.ProcessPreviewUpdate(FProject));
@@ -599,13 +599,13 @@ TEST_F(PreviewUpdates, APartialUpdateAfterTheObjectsChangedRebuilds)
 {
     FProject.DeleteObject(2);
     ChangeEverything();
-    FScene.RequestPreviewUpdate(kPreviewActive);
+    FScene.RequestPreviewUpdate(TPreviewUpdate::Active);
     EXPECT_TRUE(FScene.ProcessPreviewUpdate(FProject));
     EXPECT_EQ(FScene.FormCount(), 2);
     EXPECT_EQ(State(), "MBT MBT root");
 
     Add("extra", FacingGrid(3, 3));
-    FScene.RequestPreviewUpdate(kPreviewTextures);
+    FScene.RequestPreviewUpdate(TPreviewUpdate::Textures);
     FScene.ProcessPreviewUpdate(FProject);
     ASSERT_EQ(FScene.FormCount(), 3);
     EXPECT_EQ(FScene.Form(2).VertexColumns, 3);
@@ -613,7 +613,7 @@ TEST_F(PreviewUpdates, APartialUpdateAfterTheObjectsChangedRebuilds)
 
 TEST_F(PreviewUpdates, ARebuildKeepsPicturesThatDidNotChange)
 {
-    FScene.RequestPreviewUpdate(kPreviewRebuild);
+    FScene.RequestPreviewUpdate(TPreviewUpdate::Rebuild);
     FScene.ProcessPreviewUpdate(FProject);
     EXPECT_EQ(State(), "-B- -B- -B- root");
 }

@@ -70,7 +70,7 @@ protected:
     {
         return FWidget.Scene().ProjectRootPoint(rootPoint, FWidget.width(), FWidget.height());
     }
-    void Update(int kind)
+    void Update(TPreviewUpdate kind)
     {
         FWidget.RequestPreviewUpdate(kind);
         ASSERT_TRUE(FWidget.ProcessPreviewUpdate(FProject));
@@ -170,7 +170,7 @@ TEST_F(PreviewWidget, OpaqueObjectShowsItsPictureTheRightWayUp)
     // Not selected: the faint black overlay darkens it.
     obj.Selected = false;
     FProject.UpdateSelection();
-    Update(kPreviewSelection);
+    Update(TPreviewUpdate::Selection);
     frame = Frame();
     EXPECT_EQ(PixelAt(frame, Screen({-2, -8, 2})), qRgb(247, 0, 0));
     EXPECT_EQ(PixelAt(frame, Screen({2, -8, -2})), qRgb(247, 247, 0));
@@ -276,7 +276,7 @@ TEST_F(PreviewWidget, ClearPartsOfAPictureShowWhatLiesBehindWhateverTheOrder)
                 ASSERT_NE(PixelAt(behind, Screen(wall)), kBackground);
 
                 FProject[front].Visible = true;
-                Update(kPreviewSelection);
+                Update(TPreviewUpdate::Selection);
                 const QImage frame = Frame();
                 const QImage& composed = FWidget.Scene().Form(front).Texture;
                 const QRgb solid = composed.pixel(10, 32), clear = composed.pixel(54, 32);
@@ -303,11 +303,11 @@ TEST_F(PreviewWidget, HiddenObjectTakesTheVisibleObjectAlpha)
     obj.Visible = false;
     FProject.UpdateSelection();
     Settings.VisibleObjectAlpha = 0.0;
-    Update(kPreviewRebuild);
+    Update(TPreviewUpdate::Rebuild);
     EXPECT_TRUE(Frame() == empty);
 
     Settings.VisibleObjectAlpha = 0.5;
-    Update(kPreviewSelection);
+    Update(TPreviewUpdate::Selection);
     const QPointF centre = Screen({0, -8, 0});
     const QRgb behind = PixelAt(empty, centre);
     const QRgb mixed = PixelAt(Frame(), centre);
@@ -316,7 +316,7 @@ TEST_F(PreviewWidget, HiddenObjectTakesTheVisibleObjectAlpha)
     EXPECT_TRUE(NearColour(mixed, expected, 2)) << Hex(mixed) << " " << Hex(expected);
 
     obj.Visible = true;
-    Update(kPreviewSelection);
+    Update(TPreviewUpdate::Selection);
     EXPECT_EQ(PixelAt(Frame(), centre), qRgb(30, 160, 90));
 }
 
@@ -332,7 +332,7 @@ TEST_F(PreviewWidget, SelectedAndLockedPointsShowTheirSquares)
     FProject[0].PointLocked[1][3] = true;
     FProject[0].PointLocked[3][1] = true;
     FProject[0].PointSelected[3][1] = true;
-    Update(kPreviewTextures);
+    Update(TPreviewUpdate::Textures);
     const QImage frame = Frame();
     // A square of 10 (12) pixels of a 32-pixel cell spans about 15 (18) pixels here.
     const QPointF a = GridPointOnScreen(0, 0, 0), b = GridPointOnScreen(0, 0, 1);
@@ -448,14 +448,14 @@ TEST_F(PreviewWidget, UnchangedPicturesAreNotSentAgain)
     const int geometry = FWidget.Renderer().GeometryUploads();
     EXPECT_EQ(textures, 3);
 
-    Update(kPreviewMeshes);
+    Update(TPreviewUpdate::Meshes);
     EXPECT_TRUE(Frame() == first);
     EXPECT_EQ(FWidget.Renderer().TextureUploads(), textures);
     EXPECT_EQ(FWidget.Renderer().GeometryUploads(), geometry + 3);
 
     FProject[1].Selected = true;
     FProject.UpdateSelection();
-    Update(kPreviewSelection);
+    Update(TPreviewUpdate::Selection);
     const QImage selected = Frame();
     EXPECT_EQ(FWidget.Renderer().TextureUploads(), textures + 1);
     EXPECT_EQ(PixelAt(selected, Screen({0, -8, 0})), qRgb(60, 100, 40));
@@ -565,7 +565,7 @@ TEST_F(PreviewWidget, PrimitivesAppearWhereTheyArePlaced)
     // cyan point squares show.
     FWidget.RebuildPreview(FProject);
     FProject[1].SetScale({8, 8, 8});
-    Update(kPreviewSelection);
+    Update(TPreviewUpdate::Selection);
     FWidget.Scene().SetCameraTarget(1);
     FWidget.Scene().GLCamera1.FocalLength = 800;
     const QImage closeUp = Frame();
@@ -584,7 +584,7 @@ TEST_F(PreviewWidget, PrimitivesAppearWhereTheyArePlaced)
     // lines are red, blue, black and grey).
     FProject.TogglePointEdit(1);
     FProject.UpdateSelection();
-    Update(kPreviewTextures);
+    Update(TPreviewUpdate::Textures);
     FWidget.Scene().SetCameraTarget(1);
     const QImage plain = Frame();
     int plainCyan = 0;

@@ -97,7 +97,7 @@ TEST_F(PreviewWorldLod, SwitchingTheLevelGivesNewGeometry)
     scene.RebuildPreview(FProject);
     const std::uint64_t before = scene.Form(0).GeometryVersion;
     scene.WorldLod = TWorldLod::Medium;
-    scene.RequestPreviewUpdate(kPreviewMeshes);
+    scene.RequestPreviewUpdate(TPreviewUpdate::Meshes);
     ASSERT_TRUE(scene.ProcessPreviewUpdate(FProject));
     EXPECT_NE(scene.Form(0).GeometryVersion, before);
     EXPECT_EQ(scene.Form(0).VertexColumns, 17);
