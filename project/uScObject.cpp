@@ -308,12 +308,16 @@ QImage TileTexture(const QImage& picture, const TTexture& values, int imageWidth
     if (values.FlipY)
         texture.FlipImage();
 
+    const int x0 = TileStart(imageWidth, values.OffsetU, tw);
+    const int y0 = TileStart(imageHeight, values.OffsetV, th);
+    // One tile that covers the image exactly is the image (the usual texture: one
+    // repeat, no offset): no white canvas to allocate, fill and copy it onto.
+    if (x0 == 0 && y0 == 0 && texture.Image.size() == QSize(imageWidth, imageHeight))
+        return texture.Image;
     QImage image(imageWidth, imageHeight, QImage::Format_ARGB32);
     if (image.isNull())
         return image;
     image.fill(kWhite);
-    const int x0 = TileStart(imageWidth, values.OffsetU, tw);
-    const int y0 = TileStart(imageHeight, values.OffsetV, th);
     QPainter painter(&image);
     // Tiles replace the pixels, alpha included, as the texture is opaque where it is.
     painter.setCompositionMode(QPainter::CompositionMode_Source);

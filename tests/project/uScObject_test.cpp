@@ -611,6 +611,9 @@ TEST_F(ScObjectTexture, RepeatsOffsetsAndFlips)
         {"offset", 2, 0.25, false, {{100, false}, {300, true}, {612, false}, {900, true}}},
         {"negative offset", 2, -0.25, false, {{100, false}, {300, true}}},
         {"repeat 0 counts as 1", 0, 0, false, {{100, true}, {900, false}}},
+        {"once mirrored", 1, 0, true, {{100, false}, {900, true}}},
+        // One tile of the image's width from 256 - 1024 = -768, the next from 256.
+        {"once with offset", 1, 0.25, false, {{100, false}, {300, true}, {700, true}, {900, false}}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
