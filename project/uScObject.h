@@ -23,7 +23,9 @@ using TELine = std::vector<bool>;
 
 struct TTexture {
     std::string TextureFile; // full path of the texture picture, or empty
-    std::string CacheFile; // the rendered image in the temporary folder, or empty
+    // The file of the temporary folder the rendered image is cached under (see
+    // uTextureCache.h: it may stay empty while the image is in memory), or empty.
+    std::string CacheFile;
     // The object's texture image, one square per grid cell; only objects of a
     // collection made with images have one (it is empty until first drawn).
     std::optional<QImage> Image;
