@@ -302,7 +302,7 @@ QImage TileTexture(const QImage& picture, const TTexture& values, int imageWidth
         return QImage();
     const int tw = TileSize(imageWidth, values.RepeatU);
     const int th = TileSize(imageHeight, values.RepeatV);
-    texture.ResizeImage(tw, th, 5);
+    texture.ResizeImage(tw, th, TResampleFilter::Lanczos3);
     if (values.FlipX)
         texture.MirrorImage();
     if (values.FlipY)

@@ -36,11 +36,6 @@ public:
     // names no format.
     bool SaveToBytes(const std::string& fileName, std::string& bytes);
     void ResizeImage(int newWidth, int newHeight, TResampleFilter filter);
-    // The same by the filter's number, for callers that still pass one.
-    void ResizeImage(int newWidth, int newHeight, int filter)
-    {
-        ResizeImage(newWidth, newHeight, static_cast<TResampleFilter>(filter));
-    }
     void MirrorImage();
     void FlipImage();
 
