@@ -99,43 +99,86 @@ inline TLanes3D GridToWorldLanes(const TLanes3D& g, const TDbl3D& scale, const T
 // negated shared ones, and (-a) x (-b) = a x b holds exactly in floating point,
 // so the normals have the bits the triangle-by-triangle computation gives (zeros
 // may change sign). Cells go in pairs, one per lane.
-void ComputeFaceNormals(const TADbl3D& w, int width, int height, TADbl3D& faceNormals)
+void ComputeFaceNormalRow(const TADbl3D& w, std::size_t r, TADbl3D& faceNormals)
 {
-    if (width < 2 || height < 2)
-        return;
-    const std::size_t cells = Idx(width - 1);
-    const std::size_t lastCellRow = Idx(height - 2);
+    const std::size_t cells = faceNormals[r].size();
+    const std::size_t lastCellRow = faceNormals.size() - 1;
     // The unit bottom edges of cell row r are parked in row r + 1 of the normals,
     // where the next row reads them as its top edges just before it overwrites
     // them with its own normals; so nothing is allocated and nothing can fail.
-    for (std::size_t r = 0; r <= lastCellRow; ++r) {
-        const TDbl3D* upper = w[r].data();
-        const TDbl3D* lower = w[r + 1].data();
-        TDbl3D* normals = faceNormals[r].data();
-        TDbl3D* parked = r < lastCellRow ? faceNormals[r + 1].data() : nullptr;
-        std::size_t c = 0;
-        for (; c + 1 < cells; c += 2) {
-            const TLanes3D top = r == 0
-                ? NormalizeLanes(SubLanes(upper[c + 1], upper[c], upper[c + 2], upper[c + 1]))
-                : LoadLanes(normals[c], normals[c + 1]);
-            const TLanes3D bottom =
-                NormalizeLanes(SubLanes(lower[c + 1], lower[c], lower[c + 2], lower[c + 1]));
-            const TLanes3D diagonal =
-                NormalizeLanes(SubLanes(lower[c + 1], upper[c], lower[c + 2], upper[c + 1]));
-            const TLanes3D normal =
-                NormalizeLanes(AddLanes(CrossLanes(top, diagonal), CrossLanes(bottom, diagonal)));
-            StoreLanes(normal, normals[c], normals[c + 1]);
-            if (parked)
-                StoreLanes(bottom, parked[c], parked[c + 1]);
+    // Rows must therefore come in order, from row 0.
+    const TDbl3D* upper = w[r].data();
+    const TDbl3D* lower = w[r + 1].data();
+    TDbl3D* normals = faceNormals[r].data();
+    TDbl3D* parked = r < lastCellRow ? faceNormals[r + 1].data() : nullptr;
+    std::size_t c = 0;
+    for (; c + 1 < cells; c += 2) {
+        const TLanes3D top = r == 0
+            ? NormalizeLanes(SubLanes(upper[c + 1], upper[c], upper[c + 2], upper[c + 1]))
+            : LoadLanes(normals[c], normals[c + 1]);
+        const TLanes3D bottom =
+            NormalizeLanes(SubLanes(lower[c + 1], lower[c], lower[c + 2], lower[c + 1]));
+        const TLanes3D diagonal =
+            NormalizeLanes(SubLanes(lower[c + 1], upper[c], lower[c + 2], upper[c + 1]));
+        const TLanes3D normal =
+            NormalizeLanes(AddLanes(CrossLanes(top, diagonal), CrossLanes(bottom, diagonal)));
+        StoreLanes(normal, normals[c], normals[c + 1]);
+        if (parked)
+            StoreLanes(bottom, parked[c], parked[c + 1]);
+    }
+    for (; c < cells; ++c) {
+        const TDbl3D top = r == 0 ? NormalizeDbl3D(SubDbl3D(upper[c + 1], upper[c])) : normals[c];
+        const TDbl3D bottom = NormalizeDbl3D(SubDbl3D(lower[c + 1], lower[c]));
+        const TDbl3D diagonal = NormalizeDbl3D(SubDbl3D(lower[c + 1], upper[c]));
+        normals[c] = NormalizeDbl3D(AddDbl3D(CrossDbl3D(top, diagonal), CrossDbl3D(bottom, diagonal)));
+        if (parked)
+            parked[c] = bottom;
+    }
+}
+
+void ProjectRow(const TViewSide& side, const std::vector<TDbl3D>& world, std::vector<TDbl2D>& screen)
+{
+    for (std::size_t c = 0; c < screen.size(); ++c)
+        screen[c] = ProjectPoint(side, world[c]);
+}
+
+// Marks the corners of the cells of row r that face the viewer in SurfacePoints
+// rows r and r + 1.
+void MarkSurfaceCells(const TViewSide& side, const std::vector<TDbl3D>& normals,
+                      std::vector<bool>& upper, std::vector<bool>& lower)
+{
+    for (std::size_t c = 0; c < normals.size(); ++c)
+        if (FacesViewer(side, normals[c])) {
+            upper[c] = upper[c + 1] = true;
+            lower[c] = lower[c + 1] = true;
         }
-        for (; c < cells; ++c) {
-            const TDbl3D top = r == 0 ? NormalizeDbl3D(SubDbl3D(upper[c + 1], upper[c])) : normals[c];
-            const TDbl3D bottom = NormalizeDbl3D(SubDbl3D(lower[c + 1], lower[c]));
-            const TDbl3D diagonal = NormalizeDbl3D(SubDbl3D(lower[c + 1], upper[c]));
-            normals[c] = NormalizeDbl3D(AddDbl3D(CrossDbl3D(top, diagonal), CrossDbl3D(bottom, diagonal)));
-            if (parked)
-                parked[c] = bottom;
+}
+
+// A vertex that the stitching joins with others is on the surface when one of
+// them is: the seam columns, a sphere's pole rows, a torus's first and last rows.
+void MergeSurfaceAcrossSeams(TAT3B& s, TStitchType type)
+{
+    if (s.empty() || s[0].empty())
+        return;
+    const std::size_t lastCol = s[0].size() - 1;
+    const std::size_t lastRow = s.size() - 1;
+    if (type != stPlane)
+        for (auto& row : s) {
+            const bool v = row[0] || row[lastCol];
+            row[0] = row[lastCol] = v;
         }
+    if (type == stSphere) {
+        for (std::size_t r : {std::size_t{0}, lastRow}) {
+            const bool v = std::find(s[r].begin(), s[r].end(), true) != s[r].end();
+            std::fill(s[r].begin(), s[r].end(), v);
+        }
+    } else if (type == stTorus) {
+        for (std::size_t c = 0; c <= lastCol; ++c) {
+            const bool v = s[0][c] || s[lastRow][c];
+            s[0][c] = s[lastRow][c] = v;
+        }
+        const bool v = s[0][0] || s[0][lastCol] || s[lastRow][0] || s[lastRow][lastCol];
+        s[0][0] = s[0][lastCol] = s[lastRow][0] = s[lastRow][lastCol] = v;
     }
 }
 
@@ -170,33 +213,48 @@ void TScObject::ClampScale()
     return AddDbl3D(QuatRotate(local, Rotation), Position);
 }
 
+// One pass over the rows: each row's world and view points, then the normals and
+// surface marks of the cells above it, while both rows are still in the cache.
+// Many objects sharing a big prim are recomputed after every edit of it, and
+// passes of their own over the whole arrays cost about a third more.
 void TScObject::Recompute()
 {
     ClampScale();
-    const TADbl3D& grid = Prim().Grid;
-    // The prim keeps its size for life; the bounds only guard against a grid that
-    // someone replaced with one of another size.
-    const int rows = std::min(FHeight, static_cast<int>(grid.size()));
-    for (int r = 0; r < rows; ++r) {
-        const auto& src = grid[Idx(r)];
-        auto& dst = WorldPoints[Idx(r)];
-        const std::size_t cols = Idx(std::min(FWidth, static_cast<int>(src.size())));
-        std::size_t c = 0;
-        for (; c + 1 < cols; c += 2) {
-            const TLanes3D world =
-                GridToWorldLanes(LoadLanes(src[c], src[c + 1]), Scale, Rotation, Position);
-            StoreLanes(world, dst[c], dst[c + 1]);
-        }
-        for (; c < cols; ++c)
-            dst[c] = GridToWorld(src[c]);
-    }
-    ComputeFaceNormals(WorldPoints, FWidth, FHeight, FaceNormals);
+    const TViewSide& side = CurrentSide;
     for (int k = 0; k < 8; ++k) {
         const TDbl3D corner{(k & 4) ? kSculptMax : kSculptMin, (k & 2) ? kSculptMax : kSculptMin,
             (k & 1) ? kSculptMax : kSculptMin};
         BoxCorners[Idx(k)] = GridToWorld(corner);
+        ScreenBox[Idx(k)] = ProjectPoint(side, BoxCorners[Idx(k)]);
     }
-    ProjectToView();
+    for (auto& row : SurfacePoints)
+        std::fill(row.begin(), row.end(), false);
+    const TADbl3D& grid = Prim().Grid;
+    // The prim keeps its size for life; the bounds only guard against a grid that
+    // someone replaced with one of another size.
+    const std::size_t rows = std::min(Idx(FHeight), grid.size());
+    const bool cells = FWidth >= 2;
+    for (std::size_t r = 0; r < Idx(FHeight); ++r) {
+        if (r < rows) {
+            const auto& src = grid[r];
+            auto& dst = WorldPoints[r];
+            const std::size_t cols = std::min(Idx(FWidth), src.size());
+            std::size_t c = 0;
+            for (; c + 1 < cols; c += 2) {
+                const TLanes3D world =
+                    GridToWorldLanes(LoadLanes(src[c], src[c + 1]), Scale, Rotation, Position);
+                StoreLanes(world, dst[c], dst[c + 1]);
+            }
+            for (; c < cols; ++c)
+                dst[c] = GridToWorld(src[c]);
+        }
+        ProjectRow(side, WorldPoints[r], ScreenPoints[r]);
+        if (r > 0 && cells) {
+            ComputeFaceNormalRow(WorldPoints, r - 1, FaceNormals);
+            MarkSurfaceCells(side, FaceNormals[r - 1], SurfacePoints[r - 1], SurfacePoints[r]);
+        }
+    }
+    MergeSurfaceAcrossSeams(SurfacePoints, Prim().StitchType);
 }
 
 void TScObject::ProjectToView()
@@ -208,50 +266,13 @@ void TScObject::ProjectToView(const TViewSide& side)
 {
     for (int k = 0; k < 8; ++k)
         ScreenBox[Idx(k)] = ProjectPoint(side, BoxCorners[Idx(k)]);
-    for (std::size_t r = 0; r < Idx(FHeight); ++r) {
-        const TDbl3D* world = WorldPoints[r].data();
-        TDbl2D* screen = ScreenPoints[r].data();
-        for (std::size_t c = 0; c < Idx(FWidth); ++c)
-            screen[c] = ProjectPoint(side, world[c]);
-    }
-
+    for (std::size_t r = 0; r < Idx(FHeight); ++r)
+        ProjectRow(side, WorldPoints[r], ScreenPoints[r]);
     for (auto& row : SurfacePoints)
         std::fill(row.begin(), row.end(), false);
-    for (std::size_t r = 0; r + 1 < Idx(FHeight); ++r) {
-        const TDbl3D* normals = FaceNormals[r].data();
-        auto& upper = SurfacePoints[r];
-        auto& lower = SurfacePoints[r + 1];
-        for (std::size_t c = 0; c + 1 < Idx(FWidth); ++c)
-            if (FacesViewer(side, normals[c])) {
-                upper[c] = upper[c + 1] = true;
-                lower[c] = lower[c + 1] = true;
-            }
-    }
-    if (FWidth == 0 || FHeight == 0)
-        return;
-
-    TAT3B& s = SurfacePoints;
-    const TStitchType type = Prim().StitchType;
-    const std::size_t lastCol = Idx(FWidth - 1);
-    const std::size_t lastRow = Idx(FHeight - 1);
-    if (type != stPlane)
-        for (auto& row : s) {
-            const bool v = row[0] || row[lastCol];
-            row[0] = row[lastCol] = v;
-        }
-    if (type == stSphere) {
-        for (std::size_t r : {std::size_t{0}, lastRow}) {
-            const bool v = std::find(s[r].begin(), s[r].end(), true) != s[r].end();
-            std::fill(s[r].begin(), s[r].end(), v);
-        }
-    } else if (type == stTorus) {
-        for (std::size_t c = 0; c <= lastCol; ++c) {
-            const bool v = s[0][c] || s[lastRow][c];
-            s[0][c] = s[lastRow][c] = v;
-        }
-        const bool v = s[0][0] || s[0][lastCol] || s[lastRow][0] || s[lastRow][lastCol];
-        s[0][0] = s[0][lastCol] = s[lastRow][0] = s[lastRow][lastCol] = v;
-    }
+    for (std::size_t r = 0; r + 1 < Idx(FHeight); ++r)
+        MarkSurfaceCells(side, FaceNormals[r], SurfacePoints[r], SurfacePoints[r + 1]);
+    MergeSurfaceAcrossSeams(SurfacePoints, Prim().StitchType);
 }
 
 void TScObject::UpdatePointSelection()
