@@ -25,8 +25,7 @@ int main(int argc, char** argv)
     CreateGlobalPrims();
     try {
         CreateTempFolder();
-    }
-    catch (const TScError& e) {
+    } catch (const TScError& e) {
         QMessageBox::critical(nullptr, QStringLiteral("ORIVEN"), QString::fromUtf8(e.what()));
         return 1;
     }

@@ -23,8 +23,10 @@ QString ProgramVersion()
 }
 
 TAboutDlg::TAboutDlg(QWidget* parent)
-    : QDialog(parent), ProductName(new QLabel("ORIVEN Ver." + ProgramVersion(), this)),
-      Credits(new QLabel(this)), OkButton(new QPushButton("OK", this))
+    : QDialog(parent),
+      ProductName(new QLabel("ORIVEN Ver." + ProgramVersion(), this)),
+      Credits(new QLabel(this)),
+      OkButton(new QPushButton("OK", this))
 {
     setWindowTitle("Version Infomation");
     auto* icon = new QLabel(this);

@@ -22,10 +22,15 @@ constexpr int kMaxFaces = 1024;
 } // namespace
 
 TAddDlg::TAddDlg(QWidget* parent)
-    : QDialog(parent), ComboBox1(new QComboBox(this)), RadioButton1(new QRadioButton("Set Size:", this)),
-      ComboBox2(new QComboBox(this)), ComboBox3(new QComboBox(this)),
-      RadioButton2(new QRadioButton("From file", this)), Edit1(new QLineEdit(this)),
-      BitBtn3(new QPushButton("Browse", this)), OkButton(new QPushButton("OK", this)),
+    : QDialog(parent),
+      ComboBox1(new QComboBox(this)),
+      RadioButton1(new QRadioButton("Set Size:", this)),
+      ComboBox2(new QComboBox(this)),
+      ComboBox3(new QComboBox(this)),
+      RadioButton2(new QRadioButton("From file", this)),
+      Edit1(new QLineEdit(this)),
+      BitBtn3(new QPushButton("Browse", this)),
+      OkButton(new QPushButton("OK", this)),
       CancelButton(new QPushButton("Cancel", this))
 {
     setWindowTitle("Add Object");
@@ -129,9 +134,9 @@ void TAddDlg::Browse()
     QFileDialog dialog(this, "Select Sculpt map File");
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setDefaultSuffix("tga");
-    dialog.setNameFilters({"All File (*.tga *.obj *.xml *.bmp *.png)", "TGA Sculpt Map File (*.tga)",
-                           "PELDRO OBJ File (*.obj)", "PELDRO XML File (*.xml)",
-                           "BMP Sculpt Map File (*.bmp)", "PNG Sculpt Map File (*.png)"});
+    dialog.setNameFilters({"All File (*.tga *.obj *.xml *.bmp *.png)",
+        "TGA Sculpt Map File (*.tga)", "PELDRO OBJ File (*.obj)", "PELDRO XML File (*.xml)",
+        "BMP Sculpt Map File (*.bmp)", "PNG Sculpt Map File (*.png)"});
     if (dialog.exec() == QDialog::Accepted)
         SetFiles(dialog.selectedFiles());
 }
@@ -140,7 +145,8 @@ TAddChoice TAddDlg::Choice() const
 {
     TAddChoice choice;
     const int stitch = ComboBox1->currentIndex();
-    choice.StitchType = stitch >= 0 && stitch <= 3 ? static_cast<TStitchType>(stitch) : stAutoDetect;
+    choice.StitchType =
+        stitch >= 0 && stitch <= 3 ? static_cast<TStitchType>(stitch) : stAutoDetect;
     if (RadioButton1->isChecked()) {
         choice.SizeName = (ComboBox2->currentText() + "x" + ComboBox3->currentText()).toStdString();
     } else if (RadioButton2->isChecked()) {
@@ -163,11 +169,12 @@ void AddChosenObjects(TScObjects& project, const TAddChoice& choice)
 {
     if (choice.FromFile) {
         for (const std::string& file : choice.Files)
-            project.AddObject(QFileInfo(QString::fromStdString(file)).completeBaseName().toStdString(),
-                              file, nullptr, choice.StitchType, Settings.MaxObjects);
+            project.AddObject(
+                QFileInfo(QString::fromStdString(file)).completeBaseName().toStdString(), file,
+                nullptr, choice.StitchType, Settings.MaxObjects);
     } else if (!choice.SizeName.empty()) {
-        project.AddObject(choice.SizeName, choice.SizeName, nullptr, choice.StitchType,
-                          Settings.MaxObjects);
+        project.AddObject(
+            choice.SizeName, choice.SizeName, nullptr, choice.StitchType, Settings.MaxObjects);
     }
     project.RecomputeAll();
 }

@@ -36,10 +36,10 @@ public:
     void SetFiles(const QStringList& files);
     QStringList Files() const { return FFiles; }
 
-    QComboBox* ComboBox1; // "Sititch Type"
+    QComboBox* ComboBox1;       // "Sititch Type"
     QRadioButton* RadioButton1; // "Set Size:"
-    QComboBox* ComboBox2; // width
-    QComboBox* ComboBox3; // height
+    QComboBox* ComboBox2;       // width
+    QComboBox* ComboBox3;       // height
     QRadioButton* RadioButton2; // "From file"
     QLineEdit* Edit1;
     QPushButton* BitBtn3; // "Browse"

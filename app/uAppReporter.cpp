@@ -10,8 +10,8 @@ void TAppReporter::ShowMessage(const std::string& text)
 
 void TAppReporter::ShowWarnings(const std::string& text)
 {
-    QMessageBox::warning(FParent, QStringLiteral("ORIVEN"), QString::fromStdString(text),
-        QMessageBox::Ok);
+    QMessageBox::warning(
+        FParent, QStringLiteral("ORIVEN"), QString::fromStdString(text), QMessageBox::Ok);
 }
 
 void TAppReporter::Beep()

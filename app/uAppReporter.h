@@ -8,7 +8,7 @@ class QWidget;
 class TAppReporter final : public TScReporter {
 public:
     // Boxes open over parent (may be null).
-    explicit TAppReporter(QWidget* parent = nullptr) : FParent(parent) {}
+    explicit TAppReporter(QWidget* parent = nullptr) : FParent(parent) { }
     void SetParent(QWidget* parent) { FParent = parent; }
     void ShowMessage(const std::string& text) override;
     void ShowWarnings(const std::string& text) override;

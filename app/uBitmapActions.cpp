@@ -71,9 +71,8 @@ void RegisterBitmapActions(TMainActions& actions, TMainFrm& frm)
 
     frm.Centre()->SetTabHandler(kTabBitmap, std::make_unique<TBitmapTab>(doc, tool));
     if (tool) {
-        QObject::connect(tool, &TBitmapToolPanel::StepClicked, &frm, [&doc, tool](int axis, int sign) {
-            BitmapStepCommand(doc, axis, sign, tool->Step());
-        });
+        QObject::connect(tool, &TBitmapToolPanel::StepClicked, &frm,
+            [&doc, tool](int axis, int sign) { BitmapStepCommand(doc, axis, sign, tool->Step()); });
         QObject::connect(tool, &TBitmapToolPanel::UpdateClicked, &frm,
             [&doc](double x, double y, double z) { BitmapUpdateCommand(doc, x, y, z); });
     }

@@ -7,7 +7,9 @@
 
 #include <QAbstractButton>
 
-TBitmapTab::TBitmapTab(TScDocument& doc, TBitmapToolPanel* tool) : FDoc(doc), FTool(tool) {}
+TBitmapTab::TBitmapTab(TScDocument& doc, TBitmapToolPanel* tool) : FDoc(doc), FTool(tool)
+{
+}
 
 void TBitmapTab::Draw(int width, int height)
 {
@@ -39,15 +41,34 @@ void TBitmapTab::KeyUp(int key, TShiftState)
     int axis = 0;
     int sign = 0;
     switch (key) {
-    case Qt::Key_PageUp: axis = 2; sign = +1; break;
-    case Qt::Key_PageDown: axis = 2; sign = -1; break;
+    case Qt::Key_PageUp:
+        axis = 2;
+        sign = +1;
+        break;
+    case Qt::Key_PageDown:
+        axis = 2;
+        sign = -1;
+        break;
     // Left is X up and Right X down, the reverse of what the arrows suggest; kept
     // on purpose, users' hands know it.
-    case Qt::Key_Left: axis = 0; sign = +1; break;
-    case Qt::Key_Right: axis = 0; sign = -1; break;
-    case Qt::Key_Up: axis = 1; sign = +1; break;
-    case Qt::Key_Down: axis = 1; sign = -1; break;
-    default: return;
+    case Qt::Key_Left:
+        axis = 0;
+        sign = +1;
+        break;
+    case Qt::Key_Right:
+        axis = 0;
+        sign = -1;
+        break;
+    case Qt::Key_Up:
+        axis = 1;
+        sign = +1;
+        break;
+    case Qt::Key_Down:
+        axis = 1;
+        sign = -1;
+        break;
+    default:
+        return;
     }
     // A click does nothing while the button is disabled, which is the keys' rule too.
     if (QAbstractButton* button = FTool->StepButton(axis, sign))
@@ -75,7 +96,8 @@ void BitmapStepCommand(TScDocument& doc, int axis, int sign, double step)
         return;
     TDbl3D d{0.0, 0.0, 0.0};
     d[static_cast<std::size_t>(axis)] = sign * step / 128.0;
-    doc.Run([&doc, d] { return StepPoints(doc.Project(), d); }, TPreviewUpdate::Active, rfBitmapTool);
+    doc.Run(
+        [&doc, d] { return StepPoints(doc.Project(), d); }, TPreviewUpdate::Active, rfBitmapTool);
 }
 
 void BitmapUpdateCommand(TScDocument& doc, double x, double y, double z)

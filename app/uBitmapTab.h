@@ -24,7 +24,7 @@ public:
     // Page Up / Down click Z up / down, Left X up, Right X down, Up Y up, Down Y down.
     void KeyUp(int key, TShiftState shift) override;
     // The wheel zooms the TSUCHI tab only.
-    void Wheel(int) override {}
+    void Wheel(int) override { }
     void ScrollStep(int h, int v) override;
     void ScrollFromBar(int h, int v) override;
     void BarFromScroll(int& h, int& v) const override;

@@ -17,8 +17,10 @@ constexpr double kMidChannel = 127.0;
 } // namespace
 
 TBitmapToolPanel::TBitmapToolPanel(QWidget* parent)
-    : QWidget(parent), FStepLabel(new QLabel(QStringLiteral("Step:"), this)),
-      FStep(new TBMDSpinEdit(this)), FUpdate(new QPushButton(QStringLiteral("Update"), this))
+    : QWidget(parent),
+      FStepLabel(new QLabel(QStringLiteral("Step:"), this)),
+      FStep(new TBMDSpinEdit(this)),
+      FUpdate(new QPushButton(QStringLiteral("Update"), this))
 {
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -50,9 +52,8 @@ TBitmapToolPanel::TBitmapToolPanel(QWidget* parent)
             FStepButtons[static_cast<std::size_t>(axis * 2 + (sign > 0 ? 0 : 1))] = button;
             // Up buttons in one row, down buttons under them, axis by column.
             layout->addWidget(button, sign > 0 ? 1 : 2, axis);
-            connect(button, &QToolButton::clicked, this, [this, axis, sign] {
-                emit StepClicked(axis, sign);
-            });
+            connect(button, &QToolButton::clicked, this,
+                [this, axis, sign] { emit StepClicked(axis, sign); });
         }
     }
 

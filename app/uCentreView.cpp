@@ -128,8 +128,7 @@ void TTsuchiTab::KeyUp(int key, TShiftState shift)
         if (key == Qt::Key_Plus || key == Qt::Key_Equal) {
             FDoc.Tsuchi.View.ZoomStep(+1);
             FDoc.RedrawView();
-        }
-        else if (key == Qt::Key_Minus) {
+        } else if (key == Qt::Key_Minus) {
             FDoc.Tsuchi.View.ZoomStep(-1);
             FDoc.RedrawView();
         }
@@ -137,11 +136,20 @@ void TTsuchiTab::KeyUp(int key, TShiftState shift)
     }
     int dx = 0, dy = 0;
     switch (key) {
-    case Qt::Key_Left: dx = -1; break;
-    case Qt::Key_Right: dx = +1; break;
-    case Qt::Key_Up: dy = -1; break;
-    case Qt::Key_Down: dy = +1; break;
-    default: return;
+    case Qt::Key_Left:
+        dx = -1;
+        break;
+    case Qt::Key_Right:
+        dx = +1;
+        break;
+    case Qt::Key_Up:
+        dy = -1;
+        break;
+    case Qt::Key_Down:
+        dy = +1;
+        break;
+    default:
+        return;
     }
     const bool movable = project.PointEditMode
         ? project.Active && project.Active->SelPointCount >= 1
@@ -246,8 +254,7 @@ void TCentreView::ApplyScrollBarMode()
             bar->setSingleStep(1);
             bar->setPageStep(2);
             bar->setValue(kSmartMiddle);
-        }
-        else {
+        } else {
             bar->setRange(0, 100);
             bar->setSingleStep(1);
             bar->setPageStep(10);
@@ -310,12 +317,18 @@ QCursor TCentreView::CursorFor(TTsuchiCursor cursor) const
     if (own >= 1 && own <= static_cast<int>(FOwnCursors.size()))
         return FOwnCursors[static_cast<std::size_t>(own - 1)];
     switch (cursor) {
-    case TTsuchiCursor::SizeAll: return Qt::SizeAllCursor;
-    case TTsuchiCursor::SizeNWSE: return Qt::SizeFDiagCursor;
-    case TTsuchiCursor::SizeNESW: return Qt::SizeBDiagCursor;
-    case TTsuchiCursor::SizeNS: return Qt::SizeVerCursor;
-    case TTsuchiCursor::SizeWE: return Qt::SizeHorCursor;
-    default: return Qt::ArrowCursor;
+    case TTsuchiCursor::SizeAll:
+        return Qt::SizeAllCursor;
+    case TTsuchiCursor::SizeNWSE:
+        return Qt::SizeFDiagCursor;
+    case TTsuchiCursor::SizeNESW:
+        return Qt::SizeBDiagCursor;
+    case TTsuchiCursor::SizeNS:
+        return Qt::SizeVerCursor;
+    case TTsuchiCursor::SizeWE:
+        return Qt::SizeHorCursor;
+    default:
+        return Qt::ArrowCursor;
     }
 }
 
@@ -344,8 +357,7 @@ bool TCentreView::eventFilter(QObject* watched, QEvent* event)
         if (FDoc.ViewMouseDown) {
             Current().MouseDrag(p.x(), p.y(), shift);
             FImage->update();
-        }
-        else if (FDoc.Tab() == kTabTsuchi) {
+        } else if (FDoc.Tab() == kTabTsuchi) {
             FImage->setCursor(CursorFor(Current().MouseHover(p.x(), p.y(), shift)));
         }
         return true;

@@ -46,14 +46,14 @@ class TPlainTab final : public TCentreTab {
 public:
     void Draw(int width, int height) override;
     const QImage& Image() const override { return FImage; }
-    void MouseDown(int, int, TShiftState) override {}
-    void MouseDrag(int, int, TShiftState) override {}
-    void MouseUp(int, int, TShiftState) override {}
+    void MouseDown(int, int, TShiftState) override { }
+    void MouseDrag(int, int, TShiftState) override { }
+    void MouseUp(int, int, TShiftState) override { }
     TTsuchiCursor MouseHover(int, int, TShiftState) override { return TTsuchiCursor::Arrow; }
-    void KeyUp(int, TShiftState) override {}
-    void Wheel(int) override {}
-    void ScrollStep(int, int) override {}
-    void ScrollFromBar(int, int) override {}
+    void KeyUp(int, TShiftState) override { }
+    void Wheel(int) override { }
+    void ScrollStep(int, int) override { }
+    void ScrollFromBar(int, int) override { }
     void BarFromScroll(int& h, int& v) const override { h = v = 50; }
 
 private:
@@ -63,7 +63,7 @@ private:
 // The TSUCHI tab: the document's TSUCHI view and its drag editing.
 class TTsuchiTab final : public TCentreTab {
 public:
-    explicit TTsuchiTab(TScDocument& doc) : FDoc(doc) {}
+    explicit TTsuchiTab(TScDocument& doc) : FDoc(doc) { }
     void Draw(int width, int height) override;
     const QImage& Image() const override;
     void MouseDown(int x, int y, TShiftState shift) override;

@@ -11,11 +11,15 @@
 #include <cmath>
 
 TColladaDlg::TColladaDlg(QWidget* parent)
-    : QDialog(parent), SpinEdit2(new QSpinBox(this)), SpinEdit1(new QSpinBox(this)),
+    : QDialog(parent),
+      SpinEdit2(new QSpinBox(this)),
+      SpinEdit1(new QSpinBox(this)),
       CheckBox1(new QCheckBox("Save lowest/low/medium/high LoD", this)),
       CheckBox3(new QCheckBox("Save Cube Phisics Shape", this)),
-      UploaderNamesBox(new QCheckBox("Name LoD files for the uploader", this)), ComboBox1(new QComboBox(this)),
-      OkButton(new QPushButton("OK", this)), CancelButton(new QPushButton("Cancel", this)),
+      UploaderNamesBox(new QCheckBox("Name LoD files for the uploader", this)),
+      ComboBox1(new QComboBox(this)),
+      OkButton(new QPushButton("OK", this)),
+      CancelButton(new QPushButton("Cancel", this)),
       BitBtn3(new QPushButton("Default", this))
 {
     setWindowTitle("Collada Option");
@@ -53,9 +57,10 @@ void TColladaDlg::Load(const TSettings& settings)
     CheckBox1->setChecked(settings.SaveLOD);
     CheckBox3->setChecked(settings.SaveCubePhisics);
     UploaderNamesBox->setChecked(settings.UploaderNames);
-    ComboBox1->setCurrentIndex(settings.OptimizeMesh >= 0 && settings.OptimizeMesh < ComboBox1->count()
-                                   ? settings.OptimizeMesh
-                                   : 0);
+    ComboBox1->setCurrentIndex(
+        settings.OptimizeMesh >= 0 && settings.OptimizeMesh < ComboBox1->count()
+            ? settings.OptimizeMesh
+            : 0);
 }
 
 TSettings TColladaDlg::Store(TSettings settings) const

@@ -24,12 +24,12 @@ public:
     // The "Default" button.
     void SetDefault();
 
-    QSpinBox* SpinEdit2;  // "Scale"
-    QSpinBox* SpinEdit1;  // "Hard Angle"
-    QCheckBox* CheckBox1; // "Save lowest/low/medium/high LoD"
-    QCheckBox* CheckBox3; // "Save Cube Phisics Shape"
+    QSpinBox* SpinEdit2;         // "Scale"
+    QSpinBox* SpinEdit1;         // "Hard Angle"
+    QCheckBox* CheckBox1;        // "Save lowest/low/medium/high LoD"
+    QCheckBox* CheckBox3;        // "Save Cube Phisics Shape"
     QCheckBox* UploaderNamesBox; // "Name LoD files for the uploader" ("Uploader Names")
-    QComboBox* ComboBox1; // vertex optimisation
+    QComboBox* ComboBox1;        // vertex optimisation
     QPushButton* OkButton;
     QPushButton* CancelButton;
     QPushButton* BitBtn3; // "Default"

@@ -16,12 +16,12 @@
 namespace {
 
 // Runs step, showing a failure of the model like any failed command.
-template <class TStep> void Reported(TStep&& step)
+template <class TStep>
+void Reported(TStep&& step)
 {
     try {
         step();
-    }
-    catch (const TScError& e) {
+    } catch (const TScError& e) {
         Reporter().ShowMessage(e.what());
     }
 }
@@ -55,27 +55,30 @@ void RegisterDialogActions(TMainActions& actions, TMainFrm& frm)
                      Reported([&] { AddChosenObjects(project, *choice); });
                      doc.RefreshAll();
                  }});
-    actions.Add({"FileSetup", "Se&tup ...", QKeySequence(), {}, [&frm, setupDlg] {
-                     if (const std::optional<TSettings> chosen = ExecuteSetupDlg(*setupDlg, Settings))
-                         ApplySetup(frm, *chosen);
-                 }});
-    actions.Add({"HelpAbout", "&About...", QKeySequence(), {}, [aboutDlg] { aboutDlg->exec(); }, true});
-    actions.Add({"Pop2Property", "&Property", QKeySequence(), [&project] { return project.SelCount == 1; },
-                 [&doc, &project, objPrmDlg] {
-                     TScObject* active = project.Active;
-                     if (!active)
-                         return;
-                     const std::optional<TObjectProperty> values = ExecuteObjPrmDlg(*objPrmDlg, *active);
-                     // The dialog is modal but the idle pass may have run meanwhile.
-                     if (!values || project.IndexOf(active) < 0)
-                         return;
-                     ApplyObjectProperty(*active, *values);
-                     Reported([&] { active->UpdateTextureImage(); });
-                     doc.RefreshLayerList();
-                     doc.RequestPreview(TPreviewUpdate::Textures);
-                     doc.MarkEdited();
-                 },
-                 true});
+    actions.Add(
+        {"FileSetup", "Se&tup ...", QKeySequence(), {}, [&frm, setupDlg] {
+             if (const std::optional<TSettings> chosen = ExecuteSetupDlg(*setupDlg, Settings))
+                 ApplySetup(frm, *chosen);
+         }});
+    actions.Add(
+        {"HelpAbout", "&About...", QKeySequence(), {}, [aboutDlg] { aboutDlg->exec(); }, true});
+    actions.Add(
+        {"Pop2Property", "&Property", QKeySequence(), [&project] { return project.SelCount == 1; },
+            [&doc, &project, objPrmDlg] {
+                TScObject* active = project.Active;
+                if (!active)
+                    return;
+                const std::optional<TObjectProperty> values = ExecuteObjPrmDlg(*objPrmDlg, *active);
+                // The dialog is modal but the idle pass may have run meanwhile.
+                if (!values || project.IndexOf(active) < 0)
+                    return;
+                ApplyObjectProperty(*active, *values);
+                Reported([&] { active->UpdateTextureImage(); });
+                doc.RefreshLayerList();
+                doc.RequestPreview(TPreviewUpdate::Textures);
+                doc.MarkEdited();
+            },
+            true});
 
     frm.AskColladaOptions = [colladaDlg](QWidget*) {
         const std::optional<TSettings> chosen = ExecuteColladaDlg(*colladaDlg, Settings);

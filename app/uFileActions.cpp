@@ -34,13 +34,13 @@ std::string Utf8(const QString& s)
 
 // Runs a file operation; its error reaches the user as a message box and the
 // project keeps what was done up to it. False after an error.
-template <class TOp> bool Guarded(TOp&& op)
+template <class TOp>
+bool Guarded(TOp&& op)
 {
     try {
         op();
         return true;
-    }
-    catch (const std::exception& e) {
+    } catch (const std::exception& e) {
         Reporter().ShowMessage(e.what());
         return false;
     }
@@ -51,14 +51,17 @@ template <class TOp> bool Guarded(TOp&& op)
 void RegisterFileActions(TMainActions& actions, TMainFrm& frm)
 {
     TScObjects& project = frm.Doc().Project();
-    actions.Add({"FileOpenProject", "&Open Project ...", QKeySequence(), {}, [&frm] { frm.OpenProject(); }});
+    actions.Add({"FileOpenProject", "&Open Project ...", QKeySequence(), {},
+        [&frm] { frm.OpenProject(); }});
     actions.Add({"FileSaveProject", "&Save Project ...", QKeySequence(),
         [&project] { return project.Count() > 0; }, [&frm] { frm.SaveProject(); }});
-    actions.Add({"FileClearProject", "&Clear Project", QKeySequence(), {}, [&frm] { frm.ClearProject(); }});
+    actions.Add(
+        {"FileClearProject", "&Clear Project", QKeySequence(), {}, [&frm] { frm.ClearProject(); }});
     actions.Add({"FileDeleteObjects", "&Delete Objects", QKeySequence(),
         [&project] { return project.SelCount > 0; }, [&frm] { frm.DeleteObjects(); }});
     actions.SetCaptionRule("FileDeleteObjects", [&project] {
-        return project.SelCount < 2 ? QStringLiteral("&Delete Object") : QStringLiteral("&Delete Objects");
+        return project.SelCount < 2 ? QStringLiteral("&Delete Object")
+                                    : QStringLiteral("&Delete Objects");
     });
     actions.Add({"FileExit", "E&xit", QKeySequence(), {}, [&frm] { frm.close(); }, true});
 }
@@ -148,24 +151,29 @@ bool TMainFrm::SaveProject()
     const QFileInfo chosen(dialog.selectedFiles().front());
     FLastDir = chosen.absolutePath();
     // The extension comes from the chosen filter, whatever the typed name ends with.
-    const int filter = std::max(0, static_cast<int>(kSaveFilters.indexOf(dialog.selectedNameFilter())));
+    const int filter =
+        std::max(0, static_cast<int>(kSaveFilters.indexOf(dialog.selectedNameFilter())));
     FLastSaveFilter = filter;
-    const std::string base = Utf8(chosen.absolutePath() + QLatin1Char('/') + chosen.completeBaseName());
+    const std::string base =
+        Utf8(chosen.absolutePath() + QLatin1Char('/') + chosen.completeBaseName());
     ClearSaveWarnings();
     bool ok = false;
     QString written;
     if (filter == 0 || filter == 1) {
-        const std::string file = AutoRename(base, filter == 0 ? ".txt" : ".xml", Settings.FileOverWrite);
+        const std::string file =
+            AutoRename(base, filter == 0 ? ".txt" : ".xml", Settings.FileOverWrite);
         ok = Guarded([&] {
             if (filter == 0)
-                RaiseIfFailed(SaveTextProject(project, file, Settings.FileOverWrite, Settings.TgaSize));
+                RaiseIfFailed(
+                    SaveTextProject(project, file, Settings.FileOverWrite, Settings.TgaSize));
             else
                 RaiseIfFailed(SaveXmlProject(project, file));
         });
         written = QString::fromStdString(file);
-    }
-    else if (!AskColladaOptions || AskColladaOptions(this)) {
-        ok = Guarded([&] { RaiseIfFailed(ExportCollada(project, base + ".dae", ColladaOptionsFrom(Settings))); });
+    } else if (!AskColladaOptions || AskColladaOptions(this)) {
+        ok = Guarded([&] {
+            RaiseIfFailed(ExportCollada(project, base + ".dae", ColladaOptionsFrom(Settings)));
+        });
     }
     FDoc.RefreshLayerList();
     ShowSaveWarnings();
@@ -206,8 +214,11 @@ bool TMainFrm::ConfirmDiscard()
     box.setObjectName(QStringLiteral("UnsavedChanges"));
     box.setDefaultButton(QMessageBox::Save);
     switch (box.exec()) {
-    case QMessageBox::Save: return SaveProject();
-    case QMessageBox::Discard: return true;
-    default: return false;
+    case QMessageBox::Save:
+        return SaveProject();
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
     }
 }

@@ -55,9 +55,11 @@ void RegisterSmoothing(TMainActions& actions, TScDocument& doc)
         const TSmoothKind kind = s.Kind;
         actions.Add({s.Name, s.Caption, s.Shortcut, [&doc] { return SmoothOffered(doc); },
             [&doc, kind] {
-                doc.Run([&doc, kind] {
-                    return SmoothActive(doc.Project(), kind, Settings.GaussRadius);
-                }, TPreviewUpdate::Meshes);
+                doc.Run(
+                    [&doc, kind] {
+                        return SmoothActive(doc.Project(), kind, Settings.GaussRadius);
+                    },
+                    TPreviewUpdate::Meshes);
             }});
     }
 }
@@ -72,8 +74,8 @@ void RegisterTransforms(TMainActions& actions, TMainFrm& frm)
     // so nothing is redrawn and no undo step is recorded.
     const auto flip = [&frm, &doc, &project](TGridSide side) {
         const bool h = side == TGridSide::Horizontal;
-        const int plane = ExecuteMirrorDlg(&frm, h ? QStringLiteral("Flip Horizontal")
-                                                   : QStringLiteral("Flip Virtical"),
+        const int plane = ExecuteMirrorDlg(&frm,
+            h ? QStringLiteral("Flip Horizontal") : QStringLiteral("Flip Virtical"),
             h ? kPlaneXY : kPlaneYZ);
         doc.Run([&project, side, plane] { return FlipGrid(project, side, plane); },
             TPreviewUpdate::Meshes);
@@ -83,17 +85,16 @@ void RegisterTransforms(TMainActions& actions, TMainFrm& frm)
     actions.Add({"EditFlipV", "Flip &Vertical ...", QKeySequence(), offered,
         [flip] { flip(TGridSide::Vertical); }});
 
-    actions.Add({"EditMaximize", "Ma&ximize", QKeySequence(), offered, [&doc, &project] {
-                     doc.Run([&project] {
-                         return MaximizeGrid(project, Settings.MaximizeWithSymmetry);
-                     }, TPreviewUpdate::Meshes);
-                 }});
+    actions.Add(
+        {"EditMaximize", "Ma&ximize", QKeySequence(), offered, [&doc, &project] {
+             doc.Run([&project] { return MaximizeGrid(project, Settings.MaximizeWithSymmetry); },
+                 TPreviewUpdate::Meshes);
+         }});
 
     const auto mirror = [&frm, &doc, &project](const QString& title) {
         if (project.Active == nullptr)
             return;
-        const int plane =
-            ExecuteMirrorDlg(&frm, title, MirrorFocusPlane(project.Active->Prim()));
+        const int plane = ExecuteMirrorDlg(&frm, title, MirrorFocusPlane(project.Active->Prim()));
         if (plane == kPlaneNone)
             return;
         doc.Run([&project, plane] { return MirrorGrid(project, plane); }, TPreviewUpdate::Meshes);
@@ -110,9 +111,9 @@ void RegisterTransforms(TMainActions& actions, TMainFrm& frm)
                      const TOffsetChoice c =
                          ExecuteOffsetDlg(&frm, prim.StitchType, prim.Width == prim.Height);
                      if (c.Rotate180 || c.Rotate90)
-                         doc.Run([&project, c] {
-                             return RotateGrid(project, c.Rotate180, c.Rotate90);
-                         }, TPreviewUpdate::Meshes);
+                         doc.Run(
+                             [&project, c] { return RotateGrid(project, c.Rotate180, c.Rotate90); },
+                             TPreviewUpdate::Meshes);
                      else if (c.X != 0 || c.Y != 0) // a shift by nothing changes nothing
                          doc.Run([&project, c] { return OffsetGrid(project, c.X, c.Y); },
                              TPreviewUpdate::Meshes);
@@ -135,11 +136,11 @@ void RegisterEqualize(TMainActions& actions, TScDocument& doc)
         }
         doc.Run([&project, command] { return command(project); }, TPreviewUpdate::Meshes);
     };
-    actions.Add({"EditEQInterval", "&Equal Intervals", QKeySequence(Qt::CTRL | Qt::Key_D),
-        offered, [run] { run(EqualIntervalsActive); }});
-    actions.Add({"EditEQDistance", "Equal &Distance",
-        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), offered,
-        [run] { run(EqualDistanceActive); }});
+    actions.Add({"EditEQInterval", "&Equal Intervals", QKeySequence(Qt::CTRL | Qt::Key_D), offered,
+        [run] { run(EqualIntervalsActive); }});
+    actions.Add(
+        {"EditEQDistance", "Equal &Distance", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
+            offered, [run] { run(EqualDistanceActive); }});
 }
 
 void RegisterLockSelect(TMainActions& actions, TScDocument& doc)
@@ -179,8 +180,7 @@ void RegisterLockSelect(TMainActions& actions, TScDocument& doc)
     };
     const TLockAction lockSelect[] = {
         {"EditLockLock", "&Lock", QKeySequence(Qt::CTRL | Qt::Key_L), TCmd::Lock},
-        {"EditLockUnlock", "&Unlock", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L),
-            TCmd::Unlock},
+        {"EditLockUnlock", "&Unlock", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), TCmd::Unlock},
         {"EditLockUnlockAll", "Unlock &All", QKeySequence(), TCmd::UnlockAll},
         {"EditLockReverse", "&Reverse", QKeySequence(), TCmd::ReverseLocks},
         {"Pop2Lock", "&Lock", QKeySequence(), TCmd::ReverseLocks},
@@ -190,8 +190,8 @@ void RegisterLockSelect(TMainActions& actions, TScDocument& doc)
     };
     for (const TLockAction& a : lockSelect) {
         const TCmd command = a.Command;
-        actions.Add({a.Name, a.Caption, a.Shortcut, enabled(command),
-            [run, command] { run(command); }});
+        actions.Add(
+            {a.Name, a.Caption, a.Shortcut, enabled(command), [run, command] { run(command); }});
     }
 }
 

@@ -33,7 +33,8 @@ void RegisterActionModules(TMainActions& actions, TMainFrm& frm)
     RegisterDialogActions(actions, frm);
 }
 
-TMainActions::TMainActions(TScDocument& doc, QWidget* window) : QObject(window), FDoc(doc), FWindow(window)
+TMainActions::TMainActions(TScDocument& doc, QWidget* window)
+    : QObject(window), FDoc(doc), FWindow(window)
 {
     connect(&FDoc, &TScDocument::StateChanged, this, &TMainActions::UpdateActions);
 }
@@ -114,8 +115,7 @@ void TMainActions::Fill(QMenu* menu, const std::vector<TMenuDef>& items)
         const QString name = QString::fromLatin1(item.Name);
         if (name == QLatin1String("-")) {
             menu->addSeparator();
-        }
-        else if (!item.Items.empty()) {
+        } else if (!item.Items.empty()) {
             auto* sub = new QMenu(QString::fromUtf8(item.Caption), menu);
             sub->setObjectName(name);
             Fill(sub, item.Items);
@@ -126,8 +126,7 @@ void TMainActions::Fill(QMenu* menu, const std::vector<TMenuDef>& items)
             QAction* group = menu->addMenu(sub);
             group->setObjectName(name);
             FSubmenus.push_back({sub, item.SharesRule ? group : nullptr});
-        }
-        else if (QAction* action = Action(name)) {
+        } else if (QAction* action = Action(name)) {
             menu->addAction(action);
         }
     }
@@ -149,7 +148,8 @@ TMainActions::TMenuDef LockMenu()
 }
 TMainActions::TMenuDef SelectMenu()
 {
-    return {"EditSelect", "&Select", {{"EditSelectAll"}, {"EditSelectNone"}, {"EditSelectReverse"}}};
+    return {
+        "EditSelect", "&Select", {{"EditSelectAll"}, {"EditSelectNone"}, {"EditSelectReverse"}}};
 }
 TMainActions::TMenuDef SmoothMenu()
 {
@@ -169,9 +169,8 @@ void TMainActions::BuildMainMenu(QMenuBar* bar)
             {{"EditUndo"}, {"EditRedo"}, {"-"}, {"EditCopy"}, {"EditPaste"}, {"-"}, AlignMenu(),
                 {"EditEQInterval"}, {"EditEQDistance"},
                 {"EditFlip", "F&lip", {{"EditFlipH"}, {"EditFlipV"}}, true}, {"EditMaximize"},
-                {"EditMirror", "M&irror", {{"EditMirrorH"}, {"EditMirrorV"}}, true},
-                {"EditOffset"}, {"EditInsideOut"}, LockMenu(), SelectMenu(), SmoothMenu(),
-                {"EditMagnet"}}},
+                {"EditMirror", "M&irror", {{"EditMirrorH"}, {"EditMirrorV"}}, true}, {"EditOffset"},
+                {"EditInsideOut"}, LockMenu(), SelectMenu(), SmoothMenu(), {"EditMagnet"}}},
         {"ActView", "&View", {{"ViewCentering"}, {"ViewResetZoom"}}},
         {"ActWindow", "&Window", {{"ActWindowPreview"}}},
         {"ActHelp", "&Help", {{"HelpAbout"}}},

@@ -10,7 +10,8 @@
 //             TScDocument& doc = frm.Doc();
 //             actions.Add({"EditSmoothGauss", "&Gauss Smooth", QKeySequence("Ctrl+F"),
 //                 [&doc] { return <enable rule>; },
-//                 [&doc] { doc.Run([&] { return <operation>; }, TPreviewUpdate::Meshes, rfNone); }});
+//                 [&doc] { doc.Run([&] { return <operation>; }, TPreviewUpdate::Meshes, rfNone);
+//                 }});
 //         }
 //     The name is the action's name of the design; the menus (uMainActions.cpp,
 //     kMainMenu and the context menus) already list every entry by that name in
@@ -37,7 +38,7 @@ class TMainFrm;
 class TScDocument;
 
 struct TActionDef {
-    QString Name; // the design's action name ("FileOpenProject")
+    QString Name;    // the design's action name ("FileOpenProject")
     QString Caption; // with the accelerator ampersand ("&Open Project ...")
     QKeySequence Shortcut;
     std::function<bool()> Enabled; // the enable rule; empty: always enabled
@@ -48,8 +49,8 @@ struct TActionDef {
 
 // The context menus of the window.
 enum class TPopup {
-    View, // PopupMenu3 on the 2D image
-    Layer, // PopupMenu2 on the layer list
+    View,       // PopupMenu3 on the 2D image
+    Layer,      // PopupMenu2 on the layer list
     ScrollBars, // PopupMenu1 on both scroll bars
 };
 

@@ -209,8 +209,7 @@ void TMainFrm::ApplyPreviewVisibility()
         handle->setEnabled(true);
         FPreview->show();
         sizes = {Settings.PreViewWidth, std::max(total - Settings.PreViewWidth, 1)};
-    }
-    else {
+    } else {
         if (FPreview->isVisible() && FPanel2->width() > kHiddenPaneWidth)
             Settings.PreViewWidth = FPanel2->width();
         FSplitter1->setHandleWidth(kHiddenSplitterWidth);
@@ -285,8 +284,7 @@ void TMainFrm::FirstShowWork()
             existing << QFileInfo(file).absoluteFilePath();
     if (!existing.isEmpty()) {
         OpenFiles(existing);
-    }
-    else {
+    } else {
         FDoc.RefreshLayerList();
         FDoc.RefreshObjectInfo();
         FDoc.RefreshBitmapTool();
@@ -306,8 +304,7 @@ void TMainFrm::closeEvent(QCloseEvent* event)
         Settings.PreViewWidth = FPanel2->width();
     try {
         SaveSettings(isMaximized());
-    }
-    catch (const TScError& e) {
+    } catch (const TScError& e) {
         Reporter().ShowMessage(e.what());
     }
     event->accept();
@@ -413,10 +410,17 @@ void TMainFrm::WirePanels()
                     }
                     if (selected == 1) {
                         switch (LayerClickZone(x, clientWidth)) {
-                        case TLayerZone::Visibility: project[row].Visible = !project[row].Visible; break;
-                        case TLayerZone::Lock: project[row].Locked = !project[row].Locked; break;
-                        case TLayerZone::PointEdit: project.TogglePointEdit(row); break;
-                        case TLayerZone::Row: break;
+                        case TLayerZone::Visibility:
+                            project[row].Visible = !project[row].Visible;
+                            break;
+                        case TLayerZone::Lock:
+                            project[row].Locked = !project[row].Locked;
+                            break;
+                        case TLayerZone::PointEdit:
+                            project.TogglePointEdit(row);
+                            break;
+                        case TLayerZone::Row:
+                            break;
                         }
                     }
                     project.UpdateSelection();
@@ -468,7 +472,8 @@ void TMainFrm::WirePanels()
     });
     connect(dir, &TTsuchiDirPanel::SurfaceOnlyToggled, this,
         [](bool on) { Settings.TsuchiSurface = on; });
-    connect(dir, &TTsuchiDirPanel::EditLevelChosen, this, [](int level) { Settings.EditLevel = level; });
+    connect(dir, &TTsuchiDirPanel::EditLevelChosen, this,
+        [](int level) { Settings.EditLevel = level; });
 
     TBitmapToolPanel* tool = FSide->BitmapTool();
     connect(&FDoc, &TScDocument::BitmapToolRefreshRequested, tool,

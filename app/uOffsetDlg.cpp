@@ -9,10 +9,14 @@
 #include <QVBoxLayout>
 
 TOffsetDlg::TOffsetDlg(TStitchType stitchType, bool square, QWidget* parent)
-    : QDialog(parent), ComboBox1(new QComboBox(this)), ComboBox2(new QComboBox(this)),
+    : QDialog(parent),
+      ComboBox1(new QComboBox(this)),
+      ComboBox2(new QComboBox(this)),
       CheckBox1(new QCheckBox("Rotate 180 degrees. ", this)),
-      CheckBox2(new QCheckBox("Rotate 90 degrees. ", this)), OkButton(new QPushButton("OK", this)),
-      FStitchType(stitchType), FSquare(square)
+      CheckBox2(new QCheckBox("Rotate 90 degrees. ", this)),
+      OkButton(new QPushButton("OK", this)),
+      FStitchType(stitchType),
+      FSquare(square)
 {
     setWindowTitle("Offset");
     const QStringList shifts = {"0", "1", "2", "4", "8", "16", "-1", "-2", "-4", "-8", "-16"};
@@ -35,9 +39,9 @@ TOffsetDlg::TOffsetDlg(TStitchType stitchType, bool square, QWidget* parent)
     OkButton->setDefault(true);
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CheckBox1, &QCheckBox::toggled, this,
-            [this](bool on) { RotationToggled(CheckBox1, CheckBox2, on); });
+        [this](bool on) { RotationToggled(CheckBox1, CheckBox2, on); });
     connect(CheckBox2, &QCheckBox::toggled, this,
-            [this](bool on) { RotationToggled(CheckBox2, CheckBox1, on); });
+        [this](bool on) { RotationToggled(CheckBox2, CheckBox1, on); });
     ResetState();
 }
 

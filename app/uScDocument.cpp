@@ -45,8 +45,8 @@ void TScDocument::SetTab(int tab)
     emit StateChanged();
 }
 
-bool TScDocument::Run(const std::function<bool()>& op, TPreviewUpdate previewKind, unsigned refresh,
-    bool markChange)
+bool TScDocument::Run(
+    const std::function<bool()>& op, TPreviewUpdate previewKind, unsigned refresh, bool markChange)
 {
     if (Busy)
         return false;
@@ -169,8 +169,7 @@ void TScDocument::IdlePass()
         PendingPreview = TPreviewUpdate::None;
         if (ProcessPreview)
             ProcessPreview(kind);
-    }
-    else if (ChangePending) {
+    } else if (ChangePending) {
         RecordUndo();
         ChangePending = false;
     }

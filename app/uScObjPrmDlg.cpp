@@ -38,15 +38,15 @@ bool NameCharacter(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') ||
-           u == u'-' || u == u'.' || u == u'_' || u == u'~';
+        u == u'-' || u == u'.' || u == u'_' || u == u'~';
 }
 
 bool SameTexture(const TTexture& texture, const TObjectProperty& values)
 {
     return texture.TextureFile == values.TextureFile && texture.RepeatU == values.RepeatU &&
-           texture.RepeatV == values.RepeatV && texture.OffsetU == values.OffsetU &&
-           texture.OffsetV == values.OffsetV && texture.FlipX == values.FlipX &&
-           texture.FlipY == values.FlipY;
+        texture.RepeatV == values.RepeatV && texture.OffsetU == values.OffsetU &&
+        texture.OffsetV == values.OffsetV && texture.FlipX == values.FlipX &&
+        texture.FlipY == values.FlipY;
 }
 
 } // namespace
@@ -83,14 +83,25 @@ void ApplyObjectProperty(TScObject& object, const TObjectProperty& values)
 }
 
 TScObjPrmDlg::TScObjPrmDlg(QWidget* parent)
-    : QDialog(parent), Edit1(new QLineEdit(this)), Edit2(new QLineEdit(this)),
-      ComboBox2(new QComboBox(this)), ComboBox3(new QComboBox(this)), ComboBox1(new QComboBox(this)),
-      Edit3(new QLineEdit(this)), BitBtn3(new QPushButton("Browse", this)), Image1(new QLabel(this)),
-      BMDSpinEdit1(NewSpinEdit(this, 0.1, 40, 0.1)), BMDSpinEdit2(NewSpinEdit(this, 0.1, 40, 0.1)),
-      CheckBox1(new QCheckBox("Flip", this)), CheckBox2(new QCheckBox("Flip", this)),
-      BMDSpinEdit4(NewSpinEdit(this, -1, 1, 0.01)), BMDSpinEdit3(NewSpinEdit(this, -1, 1, 0.01)),
-      BitBtn5(new QPushButton("Mesh", this)), CheckBox3(new QCheckBox("Archived", this)),
-      OkButton(new QPushButton("OK", this)), CancelButton(new QPushButton("Cancel", this))
+    : QDialog(parent),
+      Edit1(new QLineEdit(this)),
+      Edit2(new QLineEdit(this)),
+      ComboBox2(new QComboBox(this)),
+      ComboBox3(new QComboBox(this)),
+      ComboBox1(new QComboBox(this)),
+      Edit3(new QLineEdit(this)),
+      BitBtn3(new QPushButton("Browse", this)),
+      Image1(new QLabel(this)),
+      BMDSpinEdit1(NewSpinEdit(this, 0.1, 40, 0.1)),
+      BMDSpinEdit2(NewSpinEdit(this, 0.1, 40, 0.1)),
+      CheckBox1(new QCheckBox("Flip", this)),
+      CheckBox2(new QCheckBox("Flip", this)),
+      BMDSpinEdit4(NewSpinEdit(this, -1, 1, 0.01)),
+      BMDSpinEdit3(NewSpinEdit(this, -1, 1, 0.01)),
+      BitBtn5(new QPushButton("Mesh", this)),
+      CheckBox3(new QCheckBox("Archived", this)),
+      OkButton(new QPushButton("OK", this)),
+      CancelButton(new QPushButton("Cancel", this))
 {
     setWindowTitle("Object Property");
     Edit1->setMaxLength(kMaxNameLength);
@@ -174,7 +185,8 @@ TScObjPrmDlg::TScObjPrmDlg(QWidget* parent)
 
 bool TScObjPrmDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || (watched != Edit1 && watched != Edit2 && watched != Edit3))
+    if (event->type() != QEvent::KeyPress ||
+        (watched != Edit1 && watched != Edit2 && watched != Edit3))
         return QDialog::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     const QString text = key->text();
@@ -193,8 +205,8 @@ bool TScObjPrmDlg::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-void TScObjPrmDlg::SetPlacement(double repeatU, double repeatV, double offsetU, double offsetV,
-                                bool flipX, bool flipY)
+void TScObjPrmDlg::SetPlacement(
+    double repeatU, double repeatV, double offsetU, double offsetV, bool flipX, bool flipY)
 {
     {
         // One redraw for the whole change, below.
@@ -221,11 +233,12 @@ void TScObjPrmDlg::Open(const TScObject& object)
     Edit2->setText(QFileInfo(QString::fromStdString(prim.FileName)).fileName());
     ComboBox2->setCurrentIndex(ComboBox2->findText(QString::number(prim.Width - 1)));
     ComboBox3->setCurrentIndex(ComboBox3->findText(QString::number(prim.Height - 1)));
-    ComboBox1->setCurrentIndex(prim.StitchType <= stCylinder ? static_cast<int>(prim.StitchType) : -1);
+    ComboBox1->setCurrentIndex(
+        prim.StitchType <= stCylinder ? static_cast<int>(prim.StitchType) : -1);
     Edit3->setText(QString::fromStdString(object.Texture.TextureFile));
     CheckBox3->setChecked(object.Archived);
     SetPlacement(object.Texture.RepeatU, object.Texture.RepeatV, object.Texture.OffsetU,
-                 object.Texture.OffsetV, object.Texture.FlipX, object.Texture.FlipY);
+        object.Texture.OffsetV, object.Texture.FlipX, object.Texture.FlipY);
     Edit1->setFocus();
 }
 
@@ -261,8 +274,8 @@ void TScObjPrmDlg::Browse()
 {
     QFileDialog dialog(this);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters({"All (*.jpg *.jpeg *.png *.bmp *.tga)", "JPEG (*.jpg *.jpeg)", "PNG (*.png)",
-                           "BMP (*.bmp)", "TGA (*.tga)"});
+    dialog.setNameFilters({"All (*.jpg *.jpeg *.png *.bmp *.tga)", "JPEG (*.jpg *.jpeg)",
+        "PNG (*.png)", "BMP (*.bmp)", "TGA (*.tga)"});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString file = dialog.selectedFiles().front();
@@ -276,7 +289,7 @@ void TScObjPrmDlg::RedrawPreview()
     if (!file.isEmpty() && QFileInfo(file).isFile() && file != FPictureFile) {
         FPictureFile = file;
         FPicture = QImage();
-            TVCLBitmapEx picture;
+        TVCLBitmapEx picture;
         try {
             picture.LoadFromFile(file.toStdString());
             FPicture = picture.Image;

@@ -52,22 +52,22 @@ public:
     void Mesh();
     const QImage& Preview() const { return FPreview; }
 
-    QLineEdit* Edit1; // "Object Name"
-    QLineEdit* Edit2; // "Sculpt Map File"
+    QLineEdit* Edit1;     // "Object Name"
+    QLineEdit* Edit2;     // "Sculpt Map File"
     QComboBox* ComboBox2; // size: columns - 1
     QComboBox* ComboBox3; // size: rows - 1
     QComboBox* ComboBox1; // "Sititch Type"
-    QLineEdit* Edit3; // "Texture File"
+    QLineEdit* Edit3;     // "Texture File"
     QPushButton* BitBtn3; // "Browse"
     QLabel* Image1;
     TBMDSpinEdit* BMDSpinEdit1; // repeats, horizontal
     TBMDSpinEdit* BMDSpinEdit2; // repeats, vertical
-    QCheckBox* CheckBox1; // flip horizontal
-    QCheckBox* CheckBox2; // flip vertical
+    QCheckBox* CheckBox1;       // flip horizontal
+    QCheckBox* CheckBox2;       // flip vertical
     TBMDSpinEdit* BMDSpinEdit4; // offset, horizontal
     TBMDSpinEdit* BMDSpinEdit3; // offset, vertical
-    QPushButton* BitBtn5; // "Mesh"
-    QCheckBox* CheckBox3; // "Archived"
+    QPushButton* BitBtn5;       // "Mesh"
+    QCheckBox* CheckBox3;       // "Archived"
     QPushButton* OkButton;
     QPushButton* CancelButton;
 
@@ -75,8 +75,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void SetPlacement(double repeatU, double repeatV, double offsetU, double offsetV, bool flipX,
-                      bool flipY);
+    void SetPlacement(
+        double repeatU, double repeatV, double offsetU, double offsetV, bool flipX, bool flipY);
     void RedrawPreview();
     void Browse();
 

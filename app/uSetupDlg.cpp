@@ -19,11 +19,11 @@
 namespace {
 
 // Degrees per rotation step; the setting holds the steps per full turn.
-const QStringList kGridRadianEntries = {"1",  "5",  "5.625", "10", "11.25", "15",
-                                        "22.5", "30", "36",    "45", "60",    "72"};
+const QStringList kGridRadianEntries = {
+    "1", "5", "5.625", "10", "11.25", "15", "22.5", "30", "36", "45", "60", "72"};
 
-TBMDSpinEdit* NewSpinEdit(QWidget* parent, double minValue, double maxValue, double increment,
-                          int precision)
+TBMDSpinEdit* NewSpinEdit(
+    QWidget* parent, double minValue, double maxValue, double increment, int precision)
 {
     auto* edit = new TBMDSpinEdit(parent);
     edit->SetMinValue(minValue);
@@ -45,18 +45,26 @@ int RoundToInt(double v)
 } // namespace
 
 TSetupDlg::TSetupDlg(QWidget* parent)
-    : QDialog(parent), PageControl(new QTabWidget(this)),
-      CheckBox2(new QCheckBox("Auto Resize", this)), ComboBox1(new QComboBox(this)),
-      BMDSpinEdit3(NewSpinEdit(this, 1, 2, 0.1, 3)), BMDSpinEdit1(NewSpinEdit(this, 0, 0.25, 0.01, 3)),
-      ComboBox3(new QComboBox(this)), ComboBox2(new QComboBox(this)),
+    : QDialog(parent),
+      PageControl(new QTabWidget(this)),
+      CheckBox2(new QCheckBox("Auto Resize", this)),
+      ComboBox1(new QComboBox(this)),
+      BMDSpinEdit3(NewSpinEdit(this, 1, 2, 0.1, 3)),
+      BMDSpinEdit1(NewSpinEdit(this, 0, 0.25, 0.01, 3)),
+      ComboBox3(new QComboBox(this)),
+      ComboBox2(new QComboBox(this)),
       CheckBox1(new QCheckBox("Auto Rename", this)),
       CheckBox3(new QCheckBox("Maximize with Symmety", this)),
-      CheckBox5(new QCheckBox("Smart Scrollbar", this)), BMDSpinEdit8(NewSpinEdit(this, 0, 32, 1, 0)),
-      BMDSpinEdit2(NewSpinEdit(this, 100, 500, 1, 0)), BMDSpinEdit5(NewSpinEdit(this, 1, 2, 0.1, 2)),
+      CheckBox5(new QCheckBox("Smart Scrollbar", this)),
+      BMDSpinEdit8(NewSpinEdit(this, 0, 32, 1, 0)),
+      BMDSpinEdit2(NewSpinEdit(this, 100, 500, 1, 0)),
+      BMDSpinEdit5(NewSpinEdit(this, 1, 2, 0.1, 2)),
       BMDSpinEdit4(NewSpinEdit(this, 1, 2, 0.01, 2)),
       BMDSpinEdit6(NewSpinEdit(this, 10000, 1000000, 10000, 0)),
-      BMDSpinEdit7(NewSpinEdit(this, 1, 20, 1, 0)), BMDSpinEdit9(NewSpinEdit(this, 0, 1, 0.1, 2)),
-      DefaultButton(new QPushButton("Set Default", this)), OkButton(new QPushButton("OK", this)),
+      BMDSpinEdit7(NewSpinEdit(this, 1, 20, 1, 0)),
+      BMDSpinEdit9(NewSpinEdit(this, 0, 1, 0.1, 2)),
+      DefaultButton(new QPushButton("Set Default", this)),
+      OkButton(new QPushButton("OK", this)),
       CancelButton(new QPushButton("Cancel", this))
 {
     setWindowTitle("Setup");
@@ -101,8 +109,8 @@ TSetupDlg::TSetupDlg(QWidget* parent)
     OkButton->setDefault(true);
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DefaultButton, &QPushButton::clicked, this,
-            [this] { SetDefault(FStoredSmartScrollBar); });
+    connect(
+        DefaultButton, &QPushButton::clicked, this, [this] { SetDefault(FStoredSmartScrollBar); });
 }
 
 void TSetupDlg::Load(const TSettings& settings)
@@ -110,10 +118,10 @@ void TSetupDlg::Load(const TSettings& settings)
     FStoredSmartScrollBar = settings.SmartScrollBar;
     CheckBox2->setChecked(settings.ObjectResize);
     const auto item = std::find(std::begin(kRelocationItems), std::end(kRelocationItems),
-                                RelocationFromSetting(settings.RearrangeType));
+        RelocationFromSetting(settings.RearrangeType));
     ComboBox1->setCurrentIndex(item == std::end(kRelocationItems)
-                                   ? -1
-                                   : static_cast<int>(item - std::begin(kRelocationItems)));
+            ? -1
+            : static_cast<int>(item - std::begin(kRelocationItems)));
     BMDSpinEdit3->SetValue(settings.GaussRadius);
     BMDSpinEdit1->SetValue(settings.GridWidth);
     int radian = -1;
@@ -138,7 +146,8 @@ void TSetupDlg::Load(const TSettings& settings)
 TSettings TSetupDlg::Store(TSettings settings)
 {
     settings.ObjectResize = CheckBox2->isChecked();
-    if (const int item = ComboBox1->currentIndex(); item >= 0 && item < std::ssize(kRelocationItems))
+    if (const int item = ComboBox1->currentIndex();
+        item >= 0 && item < std::ssize(kRelocationItems))
         settings.RearrangeType = static_cast<int>(kRelocationItems[item]);
     settings.GaussRadius = BMDSpinEdit3->Value();
     settings.GridWidth = BMDSpinEdit1->Value();

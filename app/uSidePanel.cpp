@@ -20,8 +20,11 @@ constexpr int kLayerSlack = 4;
 } // namespace
 
 TSidePanel::TSidePanel(QWidget* parent)
-    : QScrollArea(parent), FLayer(new TLayerPanel), FObjectInfo(new TObjectInfoPanel),
-      FTsuchiDir(new TTsuchiDirPanel), FBitmapTool(new TBitmapToolPanel),
+    : QScrollArea(parent),
+      FLayer(new TLayerPanel),
+      FObjectInfo(new TObjectInfoPanel),
+      FTsuchiDir(new TTsuchiDirPanel),
+      FBitmapTool(new TBitmapToolPanel),
       FLayerGroup(new TCategoryPanel(QStringLiteral("Layer"))),
       FObjectInfoGroup(new TCategoryPanel(QStringLiteral("Object Info"))),
       FTsuchiDirGroup(new TCategoryPanel(QStringLiteral("TSUCHI Direction"))),

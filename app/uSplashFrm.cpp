@@ -39,15 +39,15 @@ QPixmap SplashPicture()
     painter.setFont(subtitle);
     painter.setPen(QColor(0xcf, 0xe4, 0xff));
     painter.drawText(QRect(228, 132, 270, 28), Qt::AlignLeft | Qt::AlignVCenter,
-                     "- Mulitple Sculpted Prim Editor -");
+        "- Mulitple Sculpted Prim Editor -");
     QFont small = painter.font();
     small.setPixelSize(13);
     painter.setFont(small);
     painter.setPen(QColor(0x9f, 0xb8, 0xd8));
-    painter.drawText(QRect(228, 176, 270, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                     "Ver." + ProgramVersion());
-    painter.drawText(QRect(228, 196, 270, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                     "The ORIVEN developers");
+    painter.drawText(
+        QRect(228, 176, 270, 20), Qt::AlignLeft | Qt::AlignVCenter, "Ver." + ProgramVersion());
+    painter.drawText(
+        QRect(228, 196, 270, 20), Qt::AlignLeft | Qt::AlignVCenter, "The ORIVEN developers");
     painter.end();
     return picture;
 }

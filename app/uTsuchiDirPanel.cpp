@@ -35,7 +35,8 @@ constexpr int kEditLevels[] = {1, 2, 4};
 } // namespace
 
 TTsuchiDirPanel::TTsuchiDirPanel(QWidget* parent)
-    : QWidget(parent), FSurface(new QCheckBox(QStringLiteral("Disp Only Surface"), this)),
+    : QWidget(parent),
+      FSurface(new QCheckBox(QStringLiteral("Disp Only Surface"), this)),
       FEditLevel(new QComboBox(this))
 {
     auto* layout = new QVBoxLayout(this);

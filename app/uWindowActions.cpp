@@ -48,8 +48,7 @@ void RegisterWindowActions(TMainActions& actions, TMainFrm& frm)
         [&doc, &frm, align] {
             if (doc.Tab() == kTabTsuchi) {
                 align(kAlignMagnet);
-            }
-            else if (frm.MagnetBitmap) {
+            } else if (frm.MagnetBitmap) {
                 frm.MagnetBitmap();
                 doc.RequestPreview(TPreviewUpdate::Meshes);
                 doc.MarkChange();

@@ -13,12 +13,17 @@
 namespace {
 
 // The box's entries after "Editor", highest first as the world names them.
-constexpr TWorldLod kLevels[] = {TWorldLod::High, TWorldLod::Medium, TWorldLod::Low, TWorldLod::Lowest};
+constexpr TWorldLod kLevels[] = {
+    TWorldLod::High, TWorldLod::Medium, TWorldLod::Low, TWorldLod::Lowest};
 
 } // namespace
 
 TWorldLodBar::TWorldLodBar(TScDocument& doc, TPreviewScene& scene, QWidget* parent)
-    : QWidget(parent), LevelBox(new QComboBox(this)), GridText(new QLabel(this)), FDoc(doc), FScene(scene)
+    : QWidget(parent),
+      LevelBox(new QComboBox(this)),
+      GridText(new QLabel(this)),
+      FDoc(doc),
+      FScene(scene)
 {
     setObjectName(QStringLiteral("WorldLodBar"));
     LevelBox->setObjectName(QStringLiteral("WorldLodBox"));
@@ -38,7 +43,8 @@ TWorldLodBar::TWorldLodBar(TScDocument& doc, TPreviewScene& scene, QWidget* pare
 
 void TWorldLodBar::ApplyLevel(int index)
 {
-    FScene.WorldLod = index >= 1 && index <= 4 ? std::optional<TWorldLod>(kLevels[index - 1]) : std::nullopt;
+    FScene.WorldLod =
+        index >= 1 && index <= 4 ? std::optional<TWorldLod>(kLevels[index - 1]) : std::nullopt;
     FDoc.RequestPreview(TPreviewUpdate::Meshes);
     UpdateGridText();
 }
@@ -48,7 +54,9 @@ void TWorldLodBar::UpdateGridText()
     const TScObjects& project = FDoc.Project();
     std::string text;
     if (FScene.WorldLod && project.Count() > 0) {
-        const int k = project.ActiveIndex >= 0 && project.ActiveIndex < project.Count() ? project.ActiveIndex : 0;
+        const int k = project.ActiveIndex >= 0 && project.ActiveIndex < project.Count()
+            ? project.ActiveIndex
+            : 0;
         text = WorldLodGridText(project[k].Prim(), *FScene.WorldLod, Settings.TgaSize / 32);
     }
     GridText->setText(QString::fromStdString(text));

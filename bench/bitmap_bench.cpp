@@ -37,7 +37,8 @@ struct TScene {
         for (int r = 100; r < 200; ++r)
             for (int c = 0; c < 60; ++c) {
                 obj->PointSelected[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = true;
-                obj->PointLocked[static_cast<std::size_t>(r)][static_cast<std::size_t>(c + 30)] = true;
+                obj->PointLocked[static_cast<std::size_t>(r)][static_cast<std::size_t>(c + 30)] =
+                    true;
             }
         obj->UpdatePointSelection();
         obj->ColLines[7] = false;

@@ -13,7 +13,8 @@ namespace {
 
 TADbl3D MakeGrid(int width, int height, auto f)
 {
-    TADbl3D g(static_cast<std::size_t>(height), std::vector<TDbl3D>(static_cast<std::size_t>(width)));
+    TADbl3D g(
+        static_cast<std::size_t>(height), std::vector<TDbl3D>(static_cast<std::size_t>(width)));
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c)
             g[r][c] = f(r, c);
@@ -26,7 +27,7 @@ TADbl3D Sphere(int w, int h)
         const double lat = -std::numbers::pi / 2 + std::numbers::pi * r / (h - 1);
         const double lon = 2 * std::numbers::pi * c / (w - 1);
         return TDbl3D{0.5 * std::cos(lat) * std::cos(lon), 0.5 * std::cos(lat) * std::sin(lon),
-                      0.5 * std::sin(lat)};
+            0.5 * std::sin(lat)};
     });
 }
 
@@ -51,12 +52,13 @@ const TCase& Case(int i)
     static const TCase cases[] = {
         {"sphere33x33", Sphere(33, 33), stSphere},
         {"strip257x5", Strip(257, 5), stPlane},
-        {"cylinder257x5", MakeGrid(257, 5,
-                                   [](int r, int c) {
-                                       const double a = 2 * std::numbers::pi * c / 256;
-                                       return TDbl3D{0.5 * std::cos(a), 0.5 * std::sin(a), 0.25 * r};
-                                   }),
-         stCylinder},
+        {"cylinder257x5",
+            MakeGrid(257, 5,
+                [](int r, int c) {
+                    const double a = 2 * std::numbers::pi * c / 256;
+                    return TDbl3D{0.5 * std::cos(a), 0.5 * std::sin(a), 0.25 * r};
+                }),
+            stCylinder},
         {"sphere257x257", Sphere(257, 257), stSphere},
     };
     return cases[i];
@@ -73,7 +75,8 @@ void BM_BuildAndWrite(benchmark::State& state)
     std::size_t bytes = 0;
     for (auto _ : state) {
         TColladaGeometry geo;
-        AddSculptMesh(builder, geo, c.grid, w, h, c.st, "material-0", 75.0, OptimizeMeshFromSetting(optimize));
+        AddSculptMesh(builder, geo, c.grid, w, h, c.st, "material-0", 75.0,
+            OptimizeMeshFromSetting(optimize));
         TColladaLines lines;
         WriteGeometry(lines, "doc-Mesh-0", geo);
         triangles = geo.TriangleSets[0].Count;
@@ -98,11 +101,11 @@ void BM_FormatOnly(benchmark::State& state)
     TScMeshBuilder builder;
     TColladaGeometry geo;
     AddSculptMesh(builder, geo, c.grid, w, h, c.st, "material-0", 75.0,
-                  OptimizeMeshFromSetting(static_cast<int>(state.range(1))));
+        OptimizeMeshFromSetting(static_cast<int>(state.range(1))));
     const std::vector<double> pos = [&] {
         std::vector<double> v;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(geo.PositionCount * 3 + geo.NormalCount * 3 +
-                                                             geo.TexCoordCount * 2);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(geo.PositionCount * 3 +
+                                        geo.NormalCount * 3 + geo.TexCoordCount * 2);
              ++i)
             v.push_back(0.001 * static_cast<double>(i % 997) - 0.4);
         return v;
@@ -118,7 +121,10 @@ void BM_FormatOnly(benchmark::State& state)
     }
     state.SetLabel(std::string(c.name) + " optimize " + std::to_string(state.range(1)));
 }
-BENCHMARK(BM_FormatOnly)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Args({3, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FormatOnly)
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
+    ->Args({3, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // The used corner normals of a 33 x 33 sphere without merging: the input of the
 // normal weld.
@@ -195,6 +201,6 @@ void BM_PhysicsDocument(benchmark::State& state)
 }
 BENCHMARK(BM_PhysicsDocument)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -61,7 +61,7 @@ void ExportSettings()
 {
     Settings.SaveLOD = true;
     Settings.SaveCubePhisics = true;
-    Settings.FileOverWrite = true;  // the same five names every round
+    Settings.FileOverWrite = true; // the same five names every round
     Settings.HardAngle = 75.0;
     Settings.OptimizeMesh = 1;
     Settings.Scale = 1.0;
@@ -83,15 +83,15 @@ void BM_ExportCollada(benchmark::State& state)
     }
     state.counters["files"] = 5;
     state.counters["bytes"] = static_cast<double>(bytes);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(bytes));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_ExportCollada)->Unit(benchmark::kMillisecond);
 
 // One written document cut into the text around its number lists and the lists
 // themselves (float_array contents as numbers, triangle lists as indices).
 struct TDocumentParts {
-    std::vector<std::string> Text;  // Text[k] precedes list k; the last one ends the file
+    std::vector<std::string> Text; // Text[k] precedes list k; the last one ends the file
     std::vector<std::vector<double>> Floats;
     std::vector<std::vector<long long>> Indices;
     std::vector<bool> IsFloat;
@@ -174,11 +174,11 @@ void BM_FormatAndWriteOnly(benchmark::State& state)
     }
     state.counters["numbers"] = static_cast<double>(numbers);
     state.counters["bytes"] = static_cast<double>(bytes);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(bytes));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_FormatAndWriteOnly)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -39,7 +39,8 @@ std::string LatticeObj(int facesU, int facesV)
         for (int c = 0; c < w; ++c) {
             const double a = 2 * M_PI * c / facesU;
             const double b = M_PI * r / facesV;
-            vertex(0.9 * std::sin(b) * std::cos(a), 0.9 * std::sin(b) * std::sin(a), -0.9 * std::cos(b));
+            vertex(0.9 * std::sin(b) * std::cos(a), 0.9 * std::sin(b) * std::sin(a),
+                -0.9 * std::cos(b));
         }
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c) {
@@ -102,11 +103,15 @@ void BM_ReadPeldroObj(benchmark::State& state)
     const int facesU = static_cast<int>(state.range(0));
     const int facesV = static_cast<int>(state.range(1));
     const std::string text = LatticeObj(facesU, facesV);
-    const std::string path =
-        WriteBenchFile("lattice_" + std::to_string(facesU) + "x" + std::to_string(facesV) + ".obj", text);
+    const std::string path = WriteBenchFile(
+        "lattice_" + std::to_string(facesU) + "x" + std::to_string(facesV) + ".obj", text);
     ReadFile(state, path, text.size());
 }
-BENCHMARK(BM_ReadPeldroObj)->Args({32, 32})->Args({256, 4})->Args({256, 256})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadPeldroObj)
+    ->Args({32, 32})
+    ->Args({256, 4})
+    ->Args({256, 256})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ReadSphereObj994(benchmark::State& state)
 {
@@ -130,6 +135,6 @@ void BM_LoadSculptFileObj1024(benchmark::State& state)
 }
 BENCHMARK(BM_LoadSculptFileObj1024)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -1,16 +1,16 @@
 // Timing of the project XML file: a project of 32 objects, each on its own 33 x 33
 // prim, saved and loaded, beside the formatting and the parsing of the same numbers
 // alone (the floor any text format of these numbers has to pay).
+#include "bench/BenchProject.h"
 #include "core/uFileUtil.h"
 #include "core/uNumText.h"
-#include "bench/BenchProject.h"
 #include "project/uScProjectXml.h"
 #include "sculptfiles/uScObjectXml.h"
 
 #include <QGuiApplication>
-#include <pugixml.hpp>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <pugixml.hpp>
 
 #include <cmath>
 #include <string>
@@ -47,8 +47,8 @@ std::vector<double> ProjectNumbers(const TScObjects& project)
         numbers.insert(numbers.end(), o.Scale.begin(), o.Scale.end());
         const TDbl3D e = QuatToEulerDeg(o.Rotation);
         numbers.insert(numbers.end(), e.begin(), e.end());
-        numbers.insert(numbers.end(), {o.Texture.OffsetU, o.Texture.OffsetV, o.Texture.RepeatU,
-                                       o.Texture.RepeatV});
+        numbers.insert(numbers.end(),
+            {o.Texture.OffsetU, o.Texture.OffsetV, o.Texture.RepeatU, o.Texture.RepeatV});
     }
     return numbers;
 }
@@ -112,7 +112,7 @@ void BM_LoadFloor(benchmark::State& state)
         double sum = 0;
         values = 0;
         for (pugi::xml_node prim :
-             doc.document_element().child("sculpted_prims").children("sculpted_prim"))
+            doc.document_element().child("sculpted_prims").children("sculpted_prim"))
             for (pugi::xml_node value : prim.child("vertex").children("value")) {
                 sum += ParseTriple(value.child_value())[1];
                 ++values;
@@ -167,8 +167,8 @@ void BM_ParseTripleOnly(benchmark::State& state)
     for (int i = 0; i < p.Prims.Count(); ++i)
         for (const auto& row : p.Prims[i].Grid)
             for (const TDbl3D& v : row)
-                texts.push_back(FormatFixed(v[0], 8) + " " + FormatFixed(v[1], 8) + " " +
-                                FormatFixed(v[2], 8));
+                texts.push_back(
+                    FormatFixed(v[0], 8) + " " + FormatFixed(v[1], 8) + " " + FormatFixed(v[2], 8));
     for (auto _ : state) {
         double sum = 0;
         for (const std::string& t : texts)
@@ -186,7 +186,7 @@ void BM_RecomputeAll(benchmark::State& state)
 }
 BENCHMARK(BM_RecomputeAll)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

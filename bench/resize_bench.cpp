@@ -25,8 +25,8 @@ struct TCase {
     int SrcW, SrcH, DstW, DstH;
     std::string Key() const
     {
-        return std::to_string(SrcW) + "x" + std::to_string(SrcH) + "_to_" + std::to_string(DstW) + "x" +
-               std::to_string(DstH);
+        return std::to_string(SrcW) + "x" + std::to_string(SrcH) + "_to_" + std::to_string(DstW) +
+            "x" + std::to_string(DstH);
     }
 };
 
@@ -46,7 +46,8 @@ QImage RandomPicture(int width, int height)
 
 std::string BenchName(const TCase& c, int threads)
 {
-    return "resize_lanczos3/" + c.Key() + "/threads:" + (threads == 0 ? std::string("auto") : std::to_string(threads));
+    return "resize_lanczos3/" + c.Key() +
+        "/threads:" + (threads == 0 ? std::string("auto") : std::to_string(threads));
 }
 
 double Minimum(const std::vector<double>& v)
@@ -58,7 +59,7 @@ double Minimum(const std::vector<double>& v)
 // comparison table.
 class TRecordingReporter : public benchmark::ConsoleReporter {
 public:
-    explicit TRecordingReporter(OutputOptions options) : ConsoleReporter(options) {}
+    explicit TRecordingReporter(OutputOptions options) : ConsoleReporter(options) { }
 
     std::map<std::string, double> BestMs;
 
@@ -66,7 +67,8 @@ public:
     {
         ConsoleReporter::ReportRuns(reports);
         for (const Run& run : reports)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min" && !run.error_occurred)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min" &&
+                !run.error_occurred)
                 BestMs[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
 };
@@ -78,10 +80,12 @@ struct TPillowFigure {
 
 // Runs the Pillow timing script on the given cases and parses its
 // "PILLOW <case> <best> <median> <runs>" lines.
-std::map<std::string, TPillowFigure> RunPillow(const std::vector<std::string>& keys, std::string& version)
+std::map<std::string, TPillowFigure> RunPillow(
+    const std::vector<std::string>& keys, std::string& version)
 {
     std::map<std::string, TPillowFigure> out;
-    const std::filesystem::path script = std::filesystem::path(__FILE__).parent_path() / "pillow_resize.py";
+    const std::filesystem::path script =
+        std::filesystem::path(__FILE__).parent_path() / "pillow_resize.py";
     if (!std::filesystem::exists(script)) {
         std::printf("Pillow comparison skipped: %s not found\n", script.string().c_str());
         return out;
@@ -128,14 +132,16 @@ void PrintComparison(const TRecordingReporter& reporter)
         return;
     std::printf("\nLanczos-3, RGBA, best repetition in ms; Pillow%s Image.resize best of its runs "
                 "(median in brackets)\n",
-                version.c_str());
-    std::printf("%-24s %18s %10s %8s %10s %8s\n", "case", "Pillow", "1 thread", "speedup", "auto", "speedup");
+        version.c_str());
+    std::printf("%-24s %18s %10s %8s %10s %8s\n", "case", "Pillow", "1 thread", "speedup", "auto",
+        "speedup");
     for (const TCase& c : kCases) {
         const auto p = pillow.find(c.Key());
         if (p == pillow.end())
             continue;
         char pillowText[40];
-        std::snprintf(pillowText, sizeof pillowText, "%.2f (%.2f)", p->second.BestMs, p->second.MedianMs);
+        std::snprintf(
+            pillowText, sizeof pillowText, "%.2f (%.2f)", p->second.BestMs, p->second.MedianMs);
         std::printf("%-24s %18s", c.Key().c_str(), pillowText);
         for (int threads : {1, 0}) {
             const auto ours = reporter.BestMs.find(BenchName(c, threads));
@@ -148,7 +154,7 @@ void PrintComparison(const TRecordingReporter& reporter)
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -161,12 +167,13 @@ int main(int argc, char** argv)
             const TCase c = kCases[i];
             const QImage* src = &sources[i];
             benchmark::RegisterBenchmark(BenchName(c, threads).c_str(),
-                                         [=](benchmark::State& state) {
-                                             for (auto _ : state) {
-                                                 QImage out = ResizeImage32(*src, c.DstW, c.DstH, TResampleFilter::Lanczos3, threads);
-                                                 benchmark::DoNotOptimize(out.constBits());
-                                             }
-                                         })
+                [=](benchmark::State& state) {
+                    for (auto _ : state) {
+                        QImage out =
+                            ResizeImage32(*src, c.DstW, c.DstH, TResampleFilter::Lanczos3, threads);
+                        benchmark::DoNotOptimize(out.constBits());
+                    }
+                })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->Repetitions(5)

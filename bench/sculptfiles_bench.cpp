@@ -29,8 +29,8 @@ TADbl3D MakeGrid(int width, int height)
     NewGrid(g, width, height);
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c)
-            g[r][c] = {0.9 * std::cos(c * 0.196) * std::sin(r * 0.098 + 0.1), 0.9 * std::sin(c * 0.196),
-                       0.9 * std::cos(r * 0.098)};
+            g[r][c] = {0.9 * std::cos(c * 0.196) * std::sin(r * 0.098 + 0.1),
+                0.9 * std::sin(c * 0.196), 0.9 * std::cos(r * 0.098)};
     return g;
 }
 
@@ -185,7 +185,7 @@ void BM_PugixmlParseAndConvert(benchmark::State& state)
     state.SetLabel(s.Label);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK_CAPTURE(BM_SaveSculptImage, tga, ".tga")->Arg(0)->Arg(1);
 BENCHMARK_CAPTURE(BM_PictureSave, tga, ".tga")->Arg(0)->Arg(1);

@@ -44,7 +44,8 @@ std::string RleFile(int bits)
     std::int64_t left = std::int64_t{kSide} * kSide;
     for (int k = 0; left > 0; ++k) {
         const bool run = (k % 2) != 0;
-        const int count = static_cast<int>(std::min<std::int64_t>(left, run ? 16 + (k * 7) % 113 : 16));
+        const int count =
+            static_cast<int>(std::min<std::int64_t>(left, run ? 16 + (k * 7) % 113 : 16));
         s += static_cast<char>((run ? 0x80 : 0) | (count - 1));
         for (int i = 0; i < (run ? 1 : count) * bytesPerPixel; ++i)
             s += static_cast<char>((k * 31 + i * 17) & 0xFF);
@@ -76,8 +77,8 @@ void DecodeLoop(benchmark::State& state, const std::string& file)
         benchmark::DoNotOptimize(image.constBits());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
-    state.counters["pixels"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSide * kSide,
-                                                  benchmark::Counter::kIsRate);
+    state.counters["pixels"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kSide * kSide, benchmark::Counter::kIsRate);
 }
 
 void BM_DecodeTga(benchmark::State& state)

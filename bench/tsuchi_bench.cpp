@@ -48,7 +48,8 @@ struct TScene {
             obj.Recompute();
             for (int r = 8; r <= 24; ++r)
                 for (int c = 4; c <= 12; ++c)
-                    obj.PointSelected[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = true;
+                    obj.PointSelected[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
+                        true;
             obj.UpdatePointSelection();
         }
         Project.UpdateSelection();
@@ -135,7 +136,11 @@ void BM_DrawTsuchi_1920x1080(benchmark::State& state)
         benchmark::DoNotOptimize(scene.Edit.View.Image().constBits());
     }
 }
-BENCHMARK(BM_DrawTsuchi_1920x1080)->Arg(0)->Arg(1)->ArgName("pointMode")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawTsuchi_1920x1080)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("pointMode")
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -57,7 +57,8 @@ void AddDragObjects(TScPrims& prims, TScObjects& project)
 }
 
 // Waits (handling events) until done() holds; false after 60 s.
-template <class TDone> bool Until(TDone&& done)
+template <class TDone>
+bool Until(TDone&& done)
 {
     QElapsedTimer timer;
     timer.start();
@@ -100,7 +101,9 @@ struct TShownWindow {
     void WaitIdle()
     {
         TScDocument& doc = Frm->Doc();
-        Until([&] { return !doc.ChangePending && doc.PendingPreview == TPreviewUpdate::None && !doc.Busy; });
+        Until([&] {
+            return !doc.ChangePending && doc.PendingPreview == TPreviewUpdate::None && !doc.Busy;
+        });
     }
     std::unique_ptr<TMainFrm> Frm;
     int Swaps = 0;
@@ -180,7 +183,7 @@ void BM_StartUpToFirstFrame(benchmark::State& state)
         QObject::connect(frm->Preview(), &TPreviewWidget::FrameSwapped, [&] { swapped = true; });
         struct TPaintSpy : QObject {
             bool* Flag;
-            explicit TPaintSpy(bool* flag) : Flag(flag) {}
+            explicit TPaintSpy(bool* flag) : Flag(flag) { }
             bool eventFilter(QObject*, QEvent* e) override
             {
                 if (e->type() == QEvent::Paint)
@@ -278,7 +281,8 @@ void BM_OpenTexturedProject_DecodeAndTileFloor(benchmark::State& state)
     for (auto _ : state) {
         for (int i = 0; i < kObjects; ++i) {
             TVCLBitmapEx picture;
-            picture.LoadFromFile(gDir->filePath(QStringLiteral("texture%1.jpg").arg(i)).toStdString());
+            picture.LoadFromFile(
+                gDir->filePath(QStringLiteral("texture%1.jpg").arg(i)).toStdString());
             benchmark::DoNotOptimize(TileTexture(picture.Image, values, iw, ih));
         }
     }

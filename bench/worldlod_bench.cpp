@@ -42,7 +42,8 @@ void BM_SwitchLevelMeshes(benchmark::State& state)
     static TBenchProject bench;
     const int level = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        bench.Scene.WorldLod = level < 0 ? std::nullopt : std::optional<TWorldLod>(static_cast<TWorldLod>(level));
+        bench.Scene.WorldLod =
+            level < 0 ? std::nullopt : std::optional<TWorldLod>(static_cast<TWorldLod>(level));
         for (int k = 0; k < kObjects; ++k)
             bench.Scene.BuildPreviewMesh(bench.Project, k);
         benchmark::DoNotOptimize(bench.Scene.Form(kObjects - 1).Vertices.data());

@@ -12,7 +12,7 @@
 bool SameDbl3D(const TDbl3D& a, const TDbl3D& b)
 {
     return std::fabs(a[0] - b[0]) <= 1e-5 && std::fabs(a[1] - b[1]) <= 1e-5 &&
-           std::fabs(a[2] - b[2]) <= 1e-5;
+        std::fabs(a[2] - b[2]) <= 1e-5;
 }
 
 void IncDbl3D(TDbl3D& a, const TDbl3D& b)
@@ -108,7 +108,7 @@ TAnglePair AsinPair(Ext s)
     return {{b0, b0 >= 0.0L ? kPiExt - b0 : -kPiExt - b0}};
 }
 
-}  // namespace
+} // namespace
 
 TDbl3D QuatToEulerDeg(const TDblQuat& q)
 {
@@ -178,7 +178,7 @@ TDbl3D QuatToEulerDeg(const TDblQuat& q)
     // + 0.0 turns a negative zero (from arctan(-0)) into 0, so that it is never shown
     // or written as "-0.00000000".
     return {static_cast<double>(best[0] * toDeg) + 0.0, static_cast<double>(best[1] * toDeg) + 0.0,
-            static_cast<double>(best[2] * toDeg) + 0.0};
+        static_cast<double>(best[2] * toDeg) + 0.0};
 }
 
 // ---------------------------------------------------------------------------
@@ -189,7 +189,7 @@ void NewGrid(TADbl3D& g, int width, int height)
     width = std::max(width, 0);
     height = std::max(height, 0);
     g.assign(static_cast<std::size_t>(height),
-             std::vector<TDbl3D>(static_cast<std::size_t>(width), TDbl3D{0.0, 0.0, 0.0}));
+        std::vector<TDbl3D>(static_cast<std::size_t>(width), TDbl3D{0.0, 0.0, 0.0}));
 }
 
 void ZeroGrid(TADbl3D& g, int width, int height)
@@ -198,7 +198,8 @@ void ZeroGrid(TADbl3D& g, int width, int height)
     for (std::size_t r = 0; r < rows; ++r) {
         auto& row = g[r];
         const std::size_t cols = std::min(row.size(), static_cast<std::size_t>(std::max(width, 0)));
-        std::fill(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(cols), TDbl3D{0.0, 0.0, 0.0});
+        std::fill(
+            row.begin(), row.begin() + static_cast<std::ptrdiff_t>(cols), TDbl3D{0.0, 0.0, 0.0});
     }
 }
 
@@ -244,8 +245,8 @@ bool FitGridToRange(TADbl3D& g, double lo, double hi)
     return true;
 }
 
-void ResampleGrid(TADbl3D& dst, const TADbl3D& src, int srcWidth, int srcHeight, int newWidth,
-                  int newHeight)
+void ResampleGrid(
+    TADbl3D& dst, const TADbl3D& src, int srcWidth, int srcHeight, int newWidth, int newHeight)
 {
     NewGrid(dst, newWidth, newHeight);
     if (src.empty())
@@ -263,8 +264,8 @@ void ResampleGrid(TADbl3D& dst, const TADbl3D& src, int srcWidth, int srcHeight,
         const long long lastCol = static_cast<long long>(srcRow.size()) - 1;
         auto& dstRow = dst[static_cast<std::size_t>(i)];
         for (int j = 0; j < newWidth; ++j)
-            dstRow[static_cast<std::size_t>(j)] =
-                srcRow[static_cast<std::size_t>(std::clamp(RoundHalfEven(j * colStep), 0LL, lastCol))];
+            dstRow[static_cast<std::size_t>(j)] = srcRow[static_cast<std::size_t>(
+                std::clamp(RoundHalfEven(j * colStep), 0LL, lastCol))];
     }
 }
 
@@ -298,7 +299,7 @@ void NewGrid2D(TADbl2D& g, int width, int height)
     width = std::max(width, 0);
     height = std::max(height, 0);
     g.assign(static_cast<std::size_t>(height),
-             std::vector<TDbl2D>(static_cast<std::size_t>(width), TDbl2D{0.0, 0.0}));
+        std::vector<TDbl2D>(static_cast<std::size_t>(width), TDbl2D{0.0, 0.0}));
 }
 
 void FreeGrid2D(TADbl2D& g)
@@ -327,7 +328,7 @@ long long RoundHalfEven(double v)
     if (v <= -9.2233720368547758e18)
         return std::numeric_limits<long long>::min();
     const double fl = std::floor(v);
-    const double frac = v - fl;  // exact for every double
+    const double frac = v - fl; // exact for every double
     double r = fl;
     if (frac > 0.5 || (frac == 0.5 && std::fmod(fl, 2.0) != 0.0))
         r = fl + 1.0;

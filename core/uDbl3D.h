@@ -67,7 +67,7 @@ inline TDblQuat QuatConjugate(const TDblQuat& q)
     const double ax = a[0], ay = a[1], az = a[2], aw = a[3];
     const double bx = b[0], by = b[1], bz = b[2], bw = b[3];
     return {aw * bx + ax * bw + ay * bz - az * by, aw * by - ax * bz + ay * bw + az * bx,
-            aw * bz + ax * by - ay * bx + az * bw, aw * bw - ax * bx - ay * by - az * bz};
+        aw * bz + ax * by - ay * bx + az * bw, aw * bw - ax * bx - ay * by - az * bz};
 }
 [[gnu::always_inline]] inline TDbl3D QuatRotate(const TDbl3D& v, const TDblQuat& q)
 {
@@ -76,12 +76,12 @@ inline TDblQuat QuatConjugate(const TDblQuat& q)
 }
 
 // Vectors
-bool SameDbl3D(const TDbl3D& a, const TDbl3D& b);  // |a[i] - b[i]| <= 1e-5 for all i
+bool SameDbl3D(const TDbl3D& a, const TDbl3D& b); // |a[i] - b[i]| <= 1e-5 for all i
 void IncDbl3D(TDbl3D& a, const TDbl3D& b);
 TDbl3D ScaleDbl3D(const TDbl3D& a, double s);
-double CosAngleDbl3D(const TDbl3D& a, const TDbl3D& b);  // exactly 1 when |a|*|b| = 0
+double CosAngleDbl3D(const TDbl3D& a, const TDbl3D& b); // exactly 1 when |a|*|b| = 0
 double TriangleArea(const TDbl3D& p0, const TDbl3D& p1, const TDbl3D& p2);
-double SegmentAngle(double x1, double y1, double x2, double y2);  // radians
+double SegmentAngle(double x1, double y1, double x2, double y2); // radians
 
 // Quaternions (never re-normalised here, nor by the inline operations above)
 TDblQuat QuatFromAxisAngle(const TDbl3D& axis, double angleRad);
@@ -95,8 +95,8 @@ void ZeroGrid(TADbl3D& g, int width, int height);
 void FreeGrid(TADbl3D& g);
 bool SameGrid(const TADbl3D& a, const TADbl3D& b);
 bool FitGridToRange(TADbl3D& g, double lo, double hi);
-void ResampleGrid(TADbl3D& dst, const TADbl3D& src, int srcWidth, int srcHeight, int newWidth,
-                  int newHeight);
+void ResampleGrid(
+    TADbl3D& dst, const TADbl3D& src, int srcWidth, int srcHeight, int newWidth, int newHeight);
 void ReducedGridSize(int level, int width, int height, int& newWidth, int& newHeight);
 void NewGrid2D(TADbl2D& g, int width, int height);
 void FreeGrid2D(TADbl2D& g);
@@ -109,4 +109,3 @@ long long RoundHalfEven(double v);
 // every other fourth, 2 every other second, 3 the rest. Each view has its own
 // colour for a rank.
 int LineRank(int index);
-

@@ -53,7 +53,8 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes)
     if (!f.open(QIODevice::WriteOnly))
         throw TScError(WriteFailure(path, f, errno));
     errno = 0;
-    if (f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+    if (f.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+        static_cast<qint64>(bytes.size())) {
         const std::string message = WriteFailure(path, f, errno);
         f.cancelWriting();
         throw TScError(message);
@@ -71,6 +72,6 @@ std::string UpperExt(const std::string& path)
         return {};
     std::string ext = path.substr(dot);
     std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return ext;
 }

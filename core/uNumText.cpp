@@ -33,9 +33,11 @@ std::string FormatFixed(double value, int decimals)
 
 static std::string_view TrimBlanks(std::string_view t)
 {
-    while (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.front() == '\r' || t.front() == '\n'))
+    while (!t.empty() &&
+        (t.front() == ' ' || t.front() == '\t' || t.front() == '\r' || t.front() == '\n'))
         t.remove_prefix(1);
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r' || t.back() == '\n'))
+    while (
+        !t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r' || t.back() == '\n'))
         t.remove_suffix(1);
     return t;
 }
@@ -52,7 +54,8 @@ bool ParseDouble(std::string_view text, double& value)
     if (text.empty())
         return false;
     double v = 0;
-    auto res = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
+    auto res =
+        std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
     // from_chars also takes "nan" and "inf", which are no decimal numbers and which
     // no writer here produces; a NaN would slip through every range check.
     if (res.ec != std::errc() || res.ptr != text.data() + text.size() || !std::isfinite(v))

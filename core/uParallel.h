@@ -15,7 +15,8 @@
 // the others up; which worker computes a band must never change its result. When
 // no further thread can be started, the threads already running and the caller
 // share the bands. The job must not throw.
-template <class TJob> void RunBands(int workers, int bands, const TJob& job)
+template <class TJob>
+void RunBands(int workers, int bands, const TJob& job)
 {
     std::atomic<int> next{0};
     const auto work = [&](int worker) {

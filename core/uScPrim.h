@@ -17,12 +17,12 @@ enum TStitchType : std::uint8_t {
     stAutoDetect = 4,
 };
 
-inline constexpr double kSculptMin = -127.0 / 128.0;  // -0.9921875
+inline constexpr double kSculptMin = -127.0 / 128.0; // -0.9921875
 inline constexpr double kSculptMax = 1.0;
-inline constexpr double kSculptSpan = 255.0 / 128.0;  // 1.9921875
+inline constexpr double kSculptSpan = 255.0 / 128.0; // 1.9921875
 
-const char* StitchTypeUpperName(TStitchType t);  // "SPHERE", ...
-const char* StitchTypeMixedName(TStitchType t);  // "Sphere", ...
+const char* StitchTypeUpperName(TStitchType t); // "SPHERE", ...
+const char* StitchTypeMixedName(TStitchType t); // "Sphere", ...
 
 class TScPrim {
 public:

@@ -6,15 +6,21 @@ namespace {
 
 class TStdErrReporter final : public TScReporter {
 public:
-    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    void ShowWarnings(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    void Beep() override {}
+    void ShowMessage(const std::string& text) override
+    {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+    void ShowWarnings(const std::string& text) override
+    {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+    void Beep() override { }
 };
 
 TStdErrReporter gStdErrReporter;
 TScReporter* gReporter = &gStdErrReporter;
 
-}  // namespace
+} // namespace
 
 TScReporter& Reporter()
 {

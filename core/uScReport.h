@@ -9,7 +9,7 @@ class TScReporter {
 public:
     virtual ~TScReporter() = default;
     virtual void ShowMessage(const std::string& text) = 0;  // an error or information box
-    virtual void ShowWarnings(const std::string& text) = 0;  // the save-warnings box
+    virtual void ShowWarnings(const std::string& text) = 0; // the save-warnings box
     virtual void Beep() = 0;
 };
 

@@ -85,7 +85,7 @@ std::unique_ptr<QSettings> OpenStore()
 {
     if (gSettingsFile.empty())
         return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                           QStringLiteral("ROSKA PROJECT"), QStringLiteral("ORIVEN1"));
+            QStringLiteral("ROSKA PROJECT"), QStringLiteral("ORIVEN1"));
     return std::make_unique<QSettings>(QString::fromStdString(gSettingsFile), QSettings::IniFormat);
 }
 
@@ -118,8 +118,8 @@ void ReadEntry(const QSettings& store, const TEntry& e)
         long long n = 0;
         // Saturated to int, so that the clamp (not a wrap-around) decides the value.
         if (ParseInt(text, n))
-            Settings.*e.i = static_cast<int>(std::clamp<long long>(n, std::numeric_limits<int>::min(),
-                                                                   std::numeric_limits<int>::max()));
+            Settings.*e.i = static_cast<int>(std::clamp<long long>(
+                n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
         break;
     }
     case TKind::Float: {
@@ -165,7 +165,7 @@ void ClampLevel(int& v)
         v = 1;
 }
 
-}  // namespace
+} // namespace
 
 void ClampSettings()
 {
@@ -223,8 +223,8 @@ void SaveSettings(bool maximized)
     }
     store->sync();
     if (store->status() != QSettings::NoError)
-        throw TScError("The settings could not be written to \"" + store->fileName().toStdString() +
-                       "\".");
+        throw TScError(
+            "The settings could not be written to \"" + store->fileName().toStdString() + "\".");
 }
 
 void SetSettingsFile(const std::string& path)

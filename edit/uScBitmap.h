@@ -27,9 +27,9 @@ inline constexpr char kBitmapNoObjectText[] = "Please Select Single Object.";
 // Line height in pixels of the header labels and the message.
 inline constexpr int kBitmapFontPixels = 11;
 inline constexpr QRgb kBitmapSilver = 0xFFC0C0C0u;
-inline constexpr QRgb kBitmapLockedColour = 0xFF00FFFFu; // aqua
+inline constexpr QRgb kBitmapLockedColour = 0xFF00FFFFu;         // aqua
 inline constexpr QRgb kBitmapLockedSelectedColour = 0xFFFFFF00u; // yellow
-inline constexpr QRgb kBitmapSelectedColour = 0xFFFF0000u; // red
+inline constexpr QRgb kBitmapSelectedColour = 0xFFFF0000u;       // red
 
 // Header label of line k of n: "G0" for the last; otherwise the hexadecimal digit
 // of (k div 2) mod 16 and the digit k mod 2 ("00", "01", "10", ... "F1", "00", ...).
@@ -54,8 +54,8 @@ class TBitmapView {
 public:
     std::int32_t BitmapColOffset = 0; // first visible column
     std::int32_t BitmapRowOffset = 0; // first visible display row (0 = grid row H - 1)
-    bool InDrag = false; // a rubber band is shown
-    int X0 = 0; // press pixel
+    bool InDrag = false;              // a rubber band is shown
+    int X0 = 0;                       // press pixel
     int Y0 = 0;
     int X1 = 0; // last pixel of the band
     int Y1 = 0;

@@ -63,8 +63,7 @@ bool Finite(const TDbl3D& p)
 // A block that fits a maxWidth x maxHeight grid and holds only finite numbers.
 bool SoundBlock(const TBitmapBlock& block, int maxWidth, int maxHeight)
 {
-    if (block.Width < 1 || block.Height < 1 || block.Width > maxWidth ||
-        block.Height > maxHeight)
+    if (block.Width < 1 || block.Height < 1 || block.Width > maxWidth || block.Height > maxHeight)
         return false;
     if (block.Points.size() != Idx(block.Width) * Idx(block.Height))
         return false;
@@ -101,7 +100,8 @@ bool TBitmapBlock::IsHole(int row, int col) const
 
 QByteArray EncodeBitmapBlock(const TBitmapBlock& block)
 {
-    QByteArray bytes(kClipHeaderSize + kClipVertexSize * static_cast<qsizetype>(block.Points.size()),
+    QByteArray bytes(
+        kClipHeaderSize + kClipVertexSize * static_cast<qsizetype>(block.Points.size()),
         Qt::Uninitialized);
     char* out = bytes.data();
     PutU32(out, static_cast<std::uint32_t>(block.Width));

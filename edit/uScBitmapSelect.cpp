@@ -14,8 +14,8 @@ constexpr int kCell = kBitmapCellSize;
 // Where the two pixels of a selection lie along one axis.
 enum class TSpan {
     Header, // both on the header
-    Cells, // both on data cells
-    Mixed, // anything else: selects nothing
+    Cells,  // both on data cells
+    Mixed,  // anything else: selects nothing
 };
 
 // Picture coordinate to the data cell's index along one axis; -1 is the header.

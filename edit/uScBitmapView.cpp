@@ -80,7 +80,8 @@ struct TPixels {
 // division of the integers, so a quotient that is a half is exactly one.
 std::int32_t RoundQuotient(long long num, long long den)
 {
-    return static_cast<std::int32_t>(RoundHalfEven(static_cast<double>(num) / static_cast<double>(den)));
+    return static_cast<std::int32_t>(
+        RoundHalfEven(static_cast<double>(num) / static_cast<double>(den)));
 }
 
 } // namespace
@@ -180,8 +181,8 @@ void TBitmapView::DrawCells(const TScObject& obj)
             const int x = (j + 1) * kCell;
             const bool selected = obj.PointSelected[g][c];
             if (obj.PointLocked[g][c])
-                pixels.OutlineSquare(x, y,
-                    selected ? kBitmapLockedSelectedColour : kBitmapLockedColour);
+                pixels.OutlineSquare(
+                    x, y, selected ? kBitmapLockedSelectedColour : kBitmapLockedColour);
             else if (selected)
                 pixels.OutlineSquare(x, y, kBitmapSelectedColour);
             const TDbl3D& p = grid[g][c];

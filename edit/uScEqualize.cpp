@@ -235,8 +235,7 @@ void ResampleEqualArc(std::span<TDbl3D> points)
         const double piece = s.Length[i] - s.Length[i - 1];
         const double u = piece > 0.0 ? (t - s.Length[i - 1]) / piece : 0.0;
         for (int a = 0; a < 3; ++a)
-            points[k][Idx(a)] =
-                (1.0 - u) * s.Source[i - 1][Idx(a)] + u * s.Source[i][Idx(a)];
+            points[k][Idx(a)] = (1.0 - u) * s.Source[i - 1][Idx(a)] + u * s.Source[i][Idx(a)];
     }
 }
 

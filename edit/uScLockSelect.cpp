@@ -23,8 +23,8 @@ void ForEachInRange(TScObject& obj, TAT3B& flags, bool surfaceOnly, F f)
 
 void LockPoints(TScObject& obj, bool value, bool surfaceOnly)
 {
-    ForEachInRange(obj, obj.PointLocked, surfaceOnly,
-        [&obj, value](auto flag, std::size_t r, std::size_t c) {
+    ForEachInRange(
+        obj, obj.PointLocked, surfaceOnly, [&obj, value](auto flag, std::size_t r, std::size_t c) {
             if (obj.PointSelected[r][c])
                 flag = value;
         });

@@ -28,8 +28,8 @@ int Clamp(int i, int hi)
 // allocates nothing: the usable flag of every vertex and the neighbour index maps.
 struct TSmoothScratch {
     std::vector<std::uint8_t> Usable; // [row * width + col]
-    std::vector<int> ColMap; // [col + 1] for col = -1 .. width
-    std::vector<int> RowMap; // [row + 1] for row = -1 .. height
+    std::vector<int> ColMap;          // [col + 1] for col = -1 .. width
+    std::vector<int> RowMap;          // [row + 1] for row = -1 .. height
 };
 
 TSmoothScratch& Scratch()
@@ -160,7 +160,7 @@ void SmoothPoints(TScObject& obj, TSmoothKind kind, double gaussRadius)
         StitchIndex(type == stSphere ? stCylinder : type, w, h, rr, cc);
         s.RowMap[Idx(r + 1)] = rr;
     }
-    const int southPole = 0; // vertex (0, 0)
+    const int southPole = 0;                     // vertex (0, 0)
     const int northPole = (h - 1) * w + (w - 1); // vertex (h - 1, w - 1)
 
     for (int j = 0; j < h; ++j) {

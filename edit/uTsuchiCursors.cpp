@@ -38,11 +38,10 @@ QPainterPath DoubleArrow(double angleDeg, double reach)
     const double head = 5.0;
     const double shaft = 1.5;
     QPolygonF poly;
-    poly << QPointF(-reach, 0) << QPointF(-reach + head, -head)
-         << QPointF(-reach + head, -shaft) << QPointF(reach - head, -shaft)
-         << QPointF(reach - head, -head) << QPointF(reach, 0) << QPointF(reach - head, head)
-         << QPointF(reach - head, shaft) << QPointF(-reach + head, shaft)
-         << QPointF(-reach + head, head) << QPointF(-reach, 0);
+    poly << QPointF(-reach, 0) << QPointF(-reach + head, -head) << QPointF(-reach + head, -shaft)
+         << QPointF(reach - head, -shaft) << QPointF(reach - head, -head) << QPointF(reach, 0)
+         << QPointF(reach - head, head) << QPointF(reach - head, shaft)
+         << QPointF(-reach + head, shaft) << QPointF(-reach + head, head) << QPointF(-reach, 0);
     QTransform t;
     t.translate(kCentre, kCentre);
     t.rotate(angleDeg);
@@ -122,8 +121,8 @@ void DrawHand(QPainter& p, bool closed)
     hand.addRoundedRect(QRectF(8.5, 14.5, 15.0, 12.0), 4.0, 4.0);
     // Four fingers, long and spread for the open hand, short knuckles for the fist.
     const double top = closed ? 11.5 : 4.5;
-    const double heights[4] = {closed ? 5.0 : 12.0, closed ? 5.0 : 14.0, closed ? 5.0 : 13.0,
-        closed ? 5.0 : 10.0};
+    const double heights[4] = {
+        closed ? 5.0 : 12.0, closed ? 5.0 : 14.0, closed ? 5.0 : 13.0, closed ? 5.0 : 10.0};
     for (int i = 0; i < 4; ++i) {
         const double x = 8.5 + i * 3.75;
         const double y = top + (closed ? 0.0 : (14.0 - heights[i]));
@@ -266,8 +265,8 @@ std::vector<TCursorImage> MakeTsuchiCursors()
 {
     std::vector<TCursorImage> cursors;
     cursors.reserve(kOwnCursorCount);
-    for (int i = static_cast<int>(TTsuchiCursor::RoTurn); i <= static_cast<int>(TTsuchiCursor::BtEW);
-         ++i)
+    for (int i = static_cast<int>(TTsuchiCursor::RoTurn);
+         i <= static_cast<int>(TTsuchiCursor::BtEW); ++i)
         cursors.push_back(MakeCursorImage(static_cast<TTsuchiCursor>(i)));
     return cursors;
 }

@@ -11,8 +11,8 @@
 #include <vector>
 
 enum class TTsuchiCursor {
-    Arrow, // the system's arrow
-    SizeAll, // the system's four-way move cursor
+    Arrow,    // the system's arrow
+    SizeAll,  // the system's four-way move cursor
     SizeNWSE, // the system's sizing cursors
     SizeNESW,
     SizeNS,
@@ -21,14 +21,14 @@ enum class TTsuchiCursor {
     RoTurn, // "ROTURN": rotation
     RoNWSE, // "RONWSE": free distortion by a corner, \ diagonal
     RoNESW, // "RONESW": the same, / diagonal
-    Hand1, // "HAND1": open hand, ready to pan
-    Hand2, // "HAND2": closed hand, panning
-    RoNS, // "RONS": loaded but never shown
-    RoEW, // "ROEW": loaded but never shown
+    Hand1,  // "HAND1": open hand, ready to pan
+    Hand2,  // "HAND2": closed hand, panning
+    RoNS,   // "RONS": loaded but never shown
+    RoEW,   // "ROEW": loaded but never shown
     BtNWSE, // "BTNWSE": scaling about the centre, \ diagonal
     BtNESW, // "BTNESW": the same, / diagonal
-    BtNS, // "BTNS": the same, vertical
-    BtEW, // "BTEW": the same, horizontal
+    BtNS,   // "BTNS": the same, vertical
+    BtEW,   // "BTEW": the same, horizontal
 };
 
 inline constexpr int kOwnCursorCount = 11;

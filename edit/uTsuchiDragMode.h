@@ -23,7 +23,7 @@ enum class TDragMode : std::int32_t {
     ScaleBottom = 6,
     ScaleLeft = 7,
     ScaleRight = 8,
-    Rotate = 9, // the ring around the frame
+    Rotate = 9,  // the ring around the frame
     Centre = 10, // the frame centre, which only moves itself
     // Scaling about the frame's middle.
     CentredTopLeft = 101,

@@ -37,8 +37,8 @@ TViewRect RectFromPixels(const TTsuchiView& view, int l, int t, int r, int b)
 {
     const TDbl2D a = view.FromScreen(l, t);
     const TDbl2D c = view.FromScreen(r, b);
-    return {{std::min(a[0], c[0]), std::min(a[1], c[1])},
-        {std::max(a[0], c[0]), std::max(a[1], c[1])}};
+    return {
+        {std::min(a[0], c[0]), std::min(a[1], c[1])}, {std::max(a[0], c[0]), std::max(a[1], c[1])}};
 }
 
 // Inclusive overlap of r with the box from lo to hi (empty when lo > hi).
@@ -391,7 +391,8 @@ void TTsuchiEdit::RelocateInBetween(TScObject& obj) const
 // ---------------------------------------------------------------------------
 // Mouse
 
-void TTsuchiEdit::MouseDown(TScObjects& project, TMouseButton button, int x, int y, TShiftState shift)
+void TTsuchiEdit::MouseDown(
+    TScObjects& project, TMouseButton button, int x, int y, TShiftState shift)
 {
     if (button != TMouseButton::Left)
         return;
@@ -420,7 +421,8 @@ void TTsuchiEdit::Preview(TScObjects& project, TDragMode mode, int x, int y, TSh
         DragMap = TDragMap();
         DragMap.T = View.ScreenDelta(QPoint(X0, Y0), QPoint(x, y));
     } else {
-        DragMap = MakeDragMap(mode, BK.Frame, View.FromScreen(X0, Y0), View.FromScreen(x, y), withShift);
+        DragMap =
+            MakeDragMap(mode, BK.Frame, View.FromScreen(X0, Y0), View.FromScreen(x, y), withShift);
     }
     const bool snap = withShift && mode != TDragMode::Rotate;
     const TDragMap& map = DragMap;

@@ -38,7 +38,7 @@ inline constexpr int kAlignMagnet = 3;
 // "Relocation to LOD", stored as "Rearrange Type": where a point edit puts the
 // in-between vertices of the cells whose corners moved.
 enum class TRelocation : std::int32_t {
-    None = 0, // they stay
+    None = 0,   // they stay
     Linear = 1, // "by Linear": evenly between the cell's corners
     Parent = 2, // "by Parent": onto the cell's first corner of their row or column
 };
@@ -66,7 +66,7 @@ struct TDragMap {
     TDbl2D T{0.0, 0.0};
     bool Bilinear = false;
     TDbl2D D{0.0, 0.0}; // bilinear: target of the dragged corner, relative to A
-    double W = 1.0; // bilinear: dragged corner relative to A
+    double W = 1.0;     // bilinear: dragged corner relative to A
     double H = 1.0;
     double Angle = 0.0; // the turn of a rotation drag, radians; 0 otherwise
 

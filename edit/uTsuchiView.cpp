@@ -215,8 +215,8 @@ void TTsuchiView::ResetZoom()
 
 void TTsuchiView::LimitScroll()
 {
-    const long long limit = std::clamp<long long>(
-        RoundHalfEven(ViewZoom * kScrollLimitUnits), 0, INT32_MAX);
+    const long long limit =
+        std::clamp<long long>(RoundHalfEven(ViewZoom * kScrollLimitUnits), 0, INT32_MAX);
     ViewScrollX = SaturateInt32(std::clamp<long long>(ViewScrollX, -limit, limit));
     ViewScrollY = SaturateInt32(std::clamp<long long>(ViewScrollY, -limit, limit));
 }

@@ -36,10 +36,10 @@ QRgb PointColour(int col, int row);
 class TTsuchiView {
 public:
     double ViewZoom = kDefaultViewZoom; // pixels per view unit
-    std::int32_t ViewScrollX = 0; // pixel offset of the view centre
+    std::int32_t ViewScrollX = 0;       // pixel offset of the view centre
     std::int32_t ViewScrollY = 0;
     int WheelCount = 0; // wheel events since the last zoom step
-    double Cx = 0.0; // image centre, exact halves of the image size
+    double Cx = 0.0;    // image centre, exact halves of the image size
     double Cy = 0.0;
 
     // Gives the drawing surfaces this size (reallocating only when it changes) and
@@ -108,6 +108,6 @@ private:
     std::vector<std::uint16_t> FStamp;
     std::uint16_t FNextStamp = 1;
     // Scratch of one redraw, kept so that drags allocate nothing.
-    std::vector<QPoint> FPixels; // ToScreen of one object's ScreenPoints
+    std::vector<QPoint> FPixels;  // ToScreen of one object's ScreenPoints
     std::vector<QLine> FLines[4]; // lines of the point-edit object by colour
 };

@@ -3,15 +3,14 @@
 #include <algorithm>
 
 void AddSculptMesh(TScMeshBuilder& builder, TColladaGeometry& geometry, const TADbl3D& grid,
-                   int width, int height, TStitchType stitchType, std::string_view matName,
-                   double hardAngle, TOptimizeMesh optimizeMesh)
+    int width, int height, TStitchType stitchType, std::string_view matName, double hardAngle,
+    TOptimizeMesh optimizeMesh)
 {
     builder.BuildSculptMesh(grid, width, height, stitchType, hardAngle, optimizeMesh);
     TColladaTriangleSet set;
     set.MatName = matName;
     set.Count = builder.TrianglesText(static_cast<int>(geometry.PositionCount),
-                                      static_cast<int>(geometry.NormalCount),
-                                      static_cast<int>(geometry.TexCoordCount), set.Text);
+        static_cast<int>(geometry.NormalCount), static_cast<int>(geometry.TexCoordCount), set.Text);
     geometry.PositionCount += builder.PositionsText(grid, geometry.PositionsText);
     geometry.NormalCount += builder.NormalsText(geometry.NormalsText);
     geometry.TexCoordCount += builder.TexCoordsText(geometry.TexCoordsText);
@@ -21,8 +20,8 @@ void AddSculptMesh(TScMeshBuilder& builder, TColladaGeometry& geometry, const TA
 
 void WriteGeometry(TColladaLines& lines, std::string_view geoId, const TColladaGeometry& geometry)
 {
-    std::size_t text = geometry.PositionsText.size() + geometry.NormalsText.size() +
-                       geometry.TexCoordsText.size();
+    std::size_t text =
+        geometry.PositionsText.size() + geometry.NormalsText.size() + geometry.TexCoordsText.size();
     for (const TColladaTriangleSet& set : geometry.TriangleSets)
         text += set.Text.size() + 1024;
     lines.Reserve(text + 4096);
@@ -52,8 +51,8 @@ void LodGridSize(int level, int width, int height, int& newWidth, int& newHeight
     newHeight = std::clamp(newHeight, 2, height);
 }
 
-void LodGrid(const TADbl3D& grid, int width, int height, int level, TADbl3D& reduced,
-             int& newWidth, int& newHeight)
+void LodGrid(const TADbl3D& grid, int width, int height, int level, TADbl3D& reduced, int& newWidth,
+    int& newHeight)
 {
     LodGridSize(level, width, height, newWidth, newHeight);
     if (newWidth == width && newHeight == height) {

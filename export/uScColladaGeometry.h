@@ -35,8 +35,8 @@ struct TColladaGeometry {
 // appends its lists to the geometry as a triangle set of material matName, and
 // empties the builder's maps.
 void AddSculptMesh(TScMeshBuilder& builder, TColladaGeometry& geometry, const TADbl3D& grid,
-                   int width, int height, TStitchType stitchType, std::string_view matName,
-                   double hardAngle, TOptimizeMesh optimizeMesh);
+    int width, int height, TStitchType stitchType, std::string_view matName, double hardAngle,
+    TOptimizeMesh optimizeMesh);
 
 // The geometry element: start, the three sources, vertices, one triangles block
 // per set, end.
@@ -49,5 +49,5 @@ void WriteGeometry(TColladaLines& lines, std::string_view geoId, const TColladaG
 void LodGridSize(int level, int width, int height, int& newWidth, int& newHeight);
 // The grid resampled (nearest point) to LodGridSize; first and last rows and
 // columns are those of the full grid. Level 0, or a grid without quads, is copied.
-void LodGrid(const TADbl3D& grid, int width, int height, int level, TADbl3D& reduced,
-             int& newWidth, int& newHeight);
+void LodGrid(const TADbl3D& grid, int width, int height, int level, TADbl3D& reduced, int& newWidth,
+    int& newHeight);

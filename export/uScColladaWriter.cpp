@@ -21,7 +21,7 @@ void AppendPadded(std::string& out, int value, int digits)
 
 // One source block; `kind` names it, `params` are its parameter names.
 void WriteSource(TColladaLines& lines, std::string_view geoId, std::string_view kind,
-                 std::string_view text, long long count, std::string_view params)
+    std::string_view text, long long count, std::string_view params)
 {
     const long long stride = static_cast<long long>(params.size());
     lines.Begin(6);
@@ -66,9 +66,11 @@ void WriteSource(TColladaLines& lines, std::string_view geoId, std::string_view 
     lines.Add(6, "</source>");
 }
 
-}  // namespace
+} // namespace
 
-TColladaLines::TColladaLines() : Data(kBom) {}
+TColladaLines::TColladaLines() : Data(kBom)
+{
+}
 
 std::string_view TColladaLines::Text() const
 {
@@ -319,20 +321,20 @@ void WriteGeometryStart(TColladaLines& lines, std::string_view geoId)
     lines.Add(4, "<mesh>");
 }
 
-void WritePositionsSource(TColladaLines& lines, std::string_view geoId, std::string_view text,
-                          long long count)
+void WritePositionsSource(
+    TColladaLines& lines, std::string_view geoId, std::string_view text, long long count)
 {
     WriteSource(lines, geoId, "positions", text, count, "XYZ");
 }
 
-void WriteNormalsSource(TColladaLines& lines, std::string_view geoId, std::string_view text,
-                        long long count)
+void WriteNormalsSource(
+    TColladaLines& lines, std::string_view geoId, std::string_view text, long long count)
 {
     WriteSource(lines, geoId, "normals", text, count, "XYZ");
 }
 
-void WriteMapSource(TColladaLines& lines, std::string_view geoId, std::string_view text,
-                    long long count)
+void WriteMapSource(
+    TColladaLines& lines, std::string_view geoId, std::string_view text, long long count)
 {
     WriteSource(lines, geoId, "map", text, count, "UV");
 }
@@ -353,7 +355,7 @@ void WriteVertices(TColladaLines& lines, std::string_view geoId)
 }
 
 void WriteTriangles(TColladaLines& lines, std::string_view geoId, std::string_view matName,
-                    long long count, std::string_view text)
+    long long count, std::string_view text)
 {
     lines.Begin(6);
     lines.Raw("<triangles count=\"");
@@ -388,8 +390,8 @@ void WriteGeometryEnd(TColladaLines& lines)
     lines.Add(2, "</geometry>");
 }
 
-void WriteNodeStart(TColladaLines& lines, std::string_view nodeId, std::string_view geoId,
-                    double scale)
+void WriteNodeStart(
+    TColladaLines& lines, std::string_view nodeId, std::string_view geoId, double scale)
 {
     lines.Begin(4);
     lines.Raw("<node id=\"");
@@ -415,8 +417,7 @@ void WriteNodeStart(TColladaLines& lines, std::string_view nodeId, std::string_v
     lines.Add(10, "<technique_common>");
 }
 
-void WriteInstanceMaterial(TColladaLines& lines, std::string_view matName,
-                           std::string_view imgId)
+void WriteInstanceMaterial(TColladaLines& lines, std::string_view matName, std::string_view imgId)
 {
     lines.Begin(12);
     lines.Raw("<instance_material symbol=\"");
@@ -451,14 +452,38 @@ void WriteColladaFooter(TColladaLines& lines)
     lines.Add("</COLLADA>");
 }
 
-void WriteLibraryEffectsStart(TColladaLines& lines) { lines.Add("<library_effects>"); }
-void WriteLibraryEffectsEnd(TColladaLines& lines) { lines.Add("</library_effects>"); }
-void WriteLibraryImagesStart(TColladaLines& lines) { lines.Add("<library_images>"); }
-void WriteLibraryImagesEnd(TColladaLines& lines) { lines.Add("</library_images>"); }
-void WriteLibraryMaterialsStart(TColladaLines& lines) { lines.Add("<library_materials>"); }
-void WriteLibraryMaterialsEnd(TColladaLines& lines) { lines.Add("</library_materials>"); }
-void WriteLibraryGeometriesStart(TColladaLines& lines) { lines.Add("<library_geometries>"); }
-void WriteLibraryGeometriesEnd(TColladaLines& lines) { lines.Add("</library_geometries>"); }
+void WriteLibraryEffectsStart(TColladaLines& lines)
+{
+    lines.Add("<library_effects>");
+}
+void WriteLibraryEffectsEnd(TColladaLines& lines)
+{
+    lines.Add("</library_effects>");
+}
+void WriteLibraryImagesStart(TColladaLines& lines)
+{
+    lines.Add("<library_images>");
+}
+void WriteLibraryImagesEnd(TColladaLines& lines)
+{
+    lines.Add("</library_images>");
+}
+void WriteLibraryMaterialsStart(TColladaLines& lines)
+{
+    lines.Add("<library_materials>");
+}
+void WriteLibraryMaterialsEnd(TColladaLines& lines)
+{
+    lines.Add("</library_materials>");
+}
+void WriteLibraryGeometriesStart(TColladaLines& lines)
+{
+    lines.Add("<library_geometries>");
+}
+void WriteLibraryGeometriesEnd(TColladaLines& lines)
+{
+    lines.Add("</library_geometries>");
+}
 
 void WriteVisualScenesStart(TColladaLines& lines)
 {

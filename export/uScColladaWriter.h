@@ -4,7 +4,6 @@
 // from the caller.
 #pragma once
 
-
 #include <QDateTime>
 
 #include <string>
@@ -29,7 +28,7 @@ public:
     // Piecewise building of one line, for the writers: Begin, pieces, End.
     void Begin(int blanks);
     void Raw(std::string_view text) { Data += text; }
-    void Escaped(std::string_view text);  // with &, <, >, " and ' as XML references
+    void Escaped(std::string_view text); // with &, <, >, " and ' as XML references
     void Int(long long value);
     void End();
 
@@ -64,22 +63,21 @@ void WriteMaterial(TColladaLines& lines, std::string_view matName);
 void WriteGeometryStart(TColladaLines& lines, std::string_view geoId);
 // `text` holds `count` groups of three numbers (two for the map), each number
 // preceded by one blank.
-void WritePositionsSource(TColladaLines& lines, std::string_view geoId, std::string_view text,
-                          long long count);
-void WriteNormalsSource(TColladaLines& lines, std::string_view geoId, std::string_view text,
-                        long long count);
-void WriteMapSource(TColladaLines& lines, std::string_view geoId, std::string_view text,
-                    long long count);
+void WritePositionsSource(
+    TColladaLines& lines, std::string_view geoId, std::string_view text, long long count);
+void WriteNormalsSource(
+    TColladaLines& lines, std::string_view geoId, std::string_view text, long long count);
+void WriteMapSource(
+    TColladaLines& lines, std::string_view geoId, std::string_view text, long long count);
 void WriteVertices(TColladaLines& lines, std::string_view geoId);
 void WriteTriangles(TColladaLines& lines, std::string_view geoId, std::string_view matName,
-                    long long count, std::string_view text);
+    long long count, std::string_view text);
 void WriteGeometryEnd(TColladaLines& lines);
 // Node start with the node's uniform scale (the export's "Scale").
-void WriteNodeStart(TColladaLines& lines, std::string_view nodeId, std::string_view geoId,
-                    double scale);
+void WriteNodeStart(
+    TColladaLines& lines, std::string_view nodeId, std::string_view geoId, double scale);
 // One material binding; the texture-coordinate binding only when imgId is not empty.
-void WriteInstanceMaterial(TColladaLines& lines, std::string_view matName,
-                           std::string_view imgId);
+void WriteInstanceMaterial(TColladaLines& lines, std::string_view matName, std::string_view imgId);
 void WriteNodeEnd(TColladaLines& lines);
 void WriteColladaFooter(TColladaLines& lines);
 

@@ -41,11 +41,10 @@ bool AsciiNameChar(char c)
 bool UnicodeNameChar(char32_t u, bool first)
 {
     const bool inRange = (u >= 0xC0 && u <= 0xD6) || (u >= 0xD8 && u <= 0xF6) ||
-                         (u >= 0xF8 && u <= 0x2FF) || (u >= 0x370 && u <= 0x37D) ||
-                         (u >= 0x37F && u <= 0x1FFF) || (u >= 0x2070 && u <= 0x218F) ||
-                         (u >= 0x2C00 && u <= 0x2FEF) || (u >= 0x3001 && u <= 0xD7FF) ||
-                         (u >= 0xF900 && u <= 0xFDCF) || (u >= 0xFDF0 && u <= 0xFFFD) ||
-                         (u >= 0x300 && u <= 0x36F && !first);
+        (u >= 0xF8 && u <= 0x2FF) || (u >= 0x370 && u <= 0x37D) || (u >= 0x37F && u <= 0x1FFF) ||
+        (u >= 0x2070 && u <= 0x218F) || (u >= 0x2C00 && u <= 0x2FEF) ||
+        (u >= 0x3001 && u <= 0xD7FF) || (u >= 0xF900 && u <= 0xFDCF) ||
+        (u >= 0xFDF0 && u <= 0xFFFD) || (u >= 0x300 && u <= 0x36F && !first);
     if (!inRange)
         return false;
     const QChar::Category cat = QChar::category(u);
@@ -103,13 +102,13 @@ std::string ImagePath(std::string path)
 // ignoring case, as the user reads it; names equal but for case keep a fixed order.
 bool TextureBefore(const std::string& a, const std::string& b)
 {
-    const int c = QString::compare(QString::fromStdString(a), QString::fromStdString(b),
-                                   Qt::CaseInsensitive);
+    const int c =
+        QString::compare(QString::fromStdString(a), QString::fromStdString(b), Qt::CaseInsensitive);
     return c != 0 ? c < 0 : a < b;
 }
 
 void WriteDocumentLines(TColladaLines& lines, const TScObjects& project, const TColladaPlan& plan,
-                        int level, const TColladaOptions& options)
+    int level, const TColladaOptions& options)
 {
     const int textures = static_cast<int>(plan.Textures.size());
     WriteColladaHeader(lines, options.Author, ColladaCreationTime());
@@ -156,8 +155,8 @@ void WriteDocumentLines(TColladaLines& lines, const TScObjects& project, const T
                 grid = &reduced;
             }
             AddSculptMesh(builder, geometry, *grid, w, h, obj.Prim().StitchType,
-                          MatName(plan.Materials[static_cast<std::size_t>(index)]),
-                          options.HardAngle, options.OptimizeMesh);
+                MatName(plan.Materials[static_cast<std::size_t>(index)]), options.HardAngle,
+                options.OptimizeMesh);
         }
         WriteGeometry(lines, plan.DocId + "-Mesh-" + std::to_string(g), geometry);
     }
@@ -168,10 +167,10 @@ void WriteDocumentLines(TColladaLines& lines, const TScObjects& project, const T
     for (std::size_t g = 0; g < plan.Groups.size(); ++g) {
         const std::string number = std::to_string(g);
         WriteNodeStart(lines, single ? plan.DocId : plan.DocId + "-" + number,
-                       plan.DocId + "-Mesh-" + number, options.Scale);
+            plan.DocId + "-Mesh-" + number, options.Scale);
         for (const int index : plan.Groups[g])
             WriteInstanceMaterial(lines, MatName(plan.Materials[static_cast<std::size_t>(index)]),
-                                  plan.ImageIdOf(index));
+                plan.ImageIdOf(index));
         WriteNodeEnd(lines);
     }
     WriteVisualScenesEnd(lines);
@@ -181,7 +180,7 @@ void WriteDocumentLines(TColladaLines& lines, const TScObjects& project, const T
 // Prims no object uses are dropped when the export ends, however it ends.
 class TPurgeAtEnd {
 public:
-    explicit TPurgeAtEnd(TScObjects& project) : Project(project) {}
+    explicit TPurgeAtEnd(TScObjects& project) : Project(project) { }
     ~TPurgeAtEnd() { Project.PurgePrims(); }
     TPurgeAtEnd(const TPurgeAtEnd&) = delete;
     TPurgeAtEnd& operator=(const TPurgeAtEnd&) = delete;
@@ -190,7 +189,7 @@ private:
     TScObjects& Project;
 };
 
-}  // namespace
+} // namespace
 
 const std::string& TColladaPlan::ImageIdOf(int object) const
 {
@@ -250,14 +249,14 @@ std::string ColladaXmlId(std::string_view id)
     for (const uint code : text.toUcs4()) {
         const auto u = static_cast<char32_t>(code);
         const bool first = out.isEmpty();
-        const bool ok = u < 0x80 ? (first ? AsciiNameStart(static_cast<char>(u))
-                                          : AsciiNameChar(static_cast<char>(u)))
-                                 : UnicodeNameChar(u, first);
+        const bool ok = u < 0x80
+            ? (first ? AsciiNameStart(static_cast<char>(u)) : AsciiNameChar(static_cast<char>(u)))
+            : UnicodeNameChar(u, first);
         if (!ok) {
             out += QLatin1Char('_');
             // A character that may follow but not begin a name keeps its place behind "_".
-            const bool laterOk = u < 0x80 ? AsciiNameChar(static_cast<char>(u))
-                                          : UnicodeNameChar(u, false);
+            const bool laterOk =
+                u < 0x80 ? AsciiNameChar(static_cast<char>(u)) : UnicodeNameChar(u, false);
             if (!first || !laterOk)
                 continue;
         }
@@ -274,8 +273,7 @@ std::string ExportDocId(const std::string& baseName)
 }
 
 TColladaPlan MakeColladaPlan(const std::string& baseName, const std::string& fileName,
-                             const std::vector<bool>& archived,
-                             const std::vector<std::string>& textureFiles)
+    const std::vector<bool>& archived, const std::vector<std::string>& textureFiles)
 {
     TColladaPlan plan;
     plan.DocId = ExportDocId(baseName);
@@ -288,8 +286,8 @@ TColladaPlan MakeColladaPlan(const std::string& baseName, const std::string& fil
         if (!name.empty())
             plan.Textures.push_back(name);
     std::sort(plan.Textures.begin(), plan.Textures.end(), TextureBefore);
-    plan.Textures.erase(std::unique(plan.Textures.begin(), plan.Textures.end()),
-                        plan.Textures.end());
+    plan.Textures.erase(
+        std::unique(plan.Textures.begin(), plan.Textures.end()), plan.Textures.end());
 
     // Two textures can give one id ("wood.png" and "wood.jpg"); an image id must be
     // unique in the document and each effect must find its own picture, so later
@@ -308,8 +306,8 @@ TColladaPlan MakeColladaPlan(const std::string& baseName, const std::string& fil
     for (std::size_t i = 0; i < count; ++i) {
         if (plan.TexNames[i].empty())
             continue;
-        const auto at = std::lower_bound(plan.Textures.begin(), plan.Textures.end(),
-                                         plan.TexNames[i], TextureBefore);
+        const auto at = std::lower_bound(
+            plan.Textures.begin(), plan.Textures.end(), plan.TexNames[i], TextureBefore);
         plan.Materials[i] = static_cast<int>(at - plan.Textures.begin());
     }
     int next = static_cast<int>(plan.Textures.size());
@@ -322,8 +320,8 @@ TColladaPlan MakeColladaPlan(const std::string& baseName, const std::string& fil
     return plan;
 }
 
-TColladaPlan MakeColladaPlan(const TScObjects& project, const std::string& baseName,
-                             const std::string& fileName)
+TColladaPlan MakeColladaPlan(
+    const TScObjects& project, const std::string& baseName, const std::string& fileName)
 {
     std::vector<bool> archived;
     std::vector<std::string> textures;
@@ -348,7 +346,7 @@ TColladaOptions ColladaOptionsFrom(const TSettings& settings)
 }
 
 void WriteColladaDocument(const TScObjects& project, const std::string& baseName,
-                          const std::string& fileName, int level, const TColladaOptions& options)
+    const std::string& fileName, int level, const TColladaOptions& options)
 {
     const TColladaPlan plan = MakeColladaPlan(project, baseName, fileName);
     TColladaLines lines;
@@ -357,7 +355,7 @@ void WriteColladaDocument(const TScObjects& project, const std::string& baseName
 }
 
 void WriteProjectPhysicsDocument(const TScObjects& project, const std::string& baseName,
-                                 const std::string& fileName, const TColladaOptions& options)
+    const std::string& fileName, const TColladaOptions& options)
 {
     // The box starts empty rather than at +-20: objects placed beyond 20 m from the
     // origin must still lie inside it.
@@ -370,13 +368,13 @@ void WriteProjectPhysicsDocument(const TScObjects& project, const std::string& b
     TPhysicsMesh mesh = PhysicsBox(minCorner, maxCorner);
     PreparePhysicsMesh(mesh);
     TColladaLines lines;
-    WritePhysicsLines(lines, ExportDocId(baseName), mesh, options.Author, ColladaCreationTime(),
-                      options.Scale);
+    WritePhysicsLines(
+        lines, ExportDocId(baseName), mesh, options.Author, ColladaCreationTime(), options.Scale);
     SaveColladaDocument(lines, fileName);
 }
 
-TScWriteResult ExportCollada(TScObjects& project, const std::string& fileName,
-                             const TColladaOptions& options)
+TScWriteResult ExportCollada(
+    TScObjects& project, const std::string& fileName, const TColladaOptions& options)
 {
     TScWriteResult result;
     const std::size_t mark = SaveWarnings().size();
@@ -407,8 +405,8 @@ TScWriteResult ExportCollada(TScObjects& project, const std::string& fileName,
                 const char* Suffix;
                 const char* UploaderSuffix;
                 int Level;
-            } kDocuments[] = {
-                {"-lowest", "_LOD0", 3}, {"-low", "_LOD1", 2}, {"-medium", "_LOD2", 1}, {"-high", "", 0}};
+            } kDocuments[] = {{"-lowest", "_LOD0", 3}, {"-low", "_LOD1", 2},
+                {"-medium", "_LOD2", 1}, {"-high", "", 0}};
             for (const auto& doc : kDocuments) {
                 const std::string name = documentName(doc.Suffix, doc.UploaderSuffix);
                 WriteColladaDocument(project, baseName, name, doc.Level, options);

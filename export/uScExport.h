@@ -43,10 +43,7 @@ struct TColladaPlan {
     // The untextured objects in material-number order (materials T, T+1, ...).
     std::vector<int> Untextured;
 
-    int MaterialCount() const
-    {
-        return static_cast<int>(Textures.size() + Untextured.size());
-    }
+    int MaterialCount() const { return static_cast<int>(Textures.size() + Untextured.size()); }
     // The object's image id, "" without texture.
     const std::string& ImageIdOf(int object) const;
 };
@@ -73,22 +70,21 @@ std::string ExportDocId(const std::string& baseName);
 // The plan of one document written to fileName, from the objects' archived flags
 // and texture files.
 TColladaPlan MakeColladaPlan(const std::string& baseName, const std::string& fileName,
-                             const std::vector<bool>& archived,
-                             const std::vector<std::string>& textureFiles);
-TColladaPlan MakeColladaPlan(const TScObjects& project, const std::string& baseName,
-                             const std::string& fileName);
+    const std::vector<bool>& archived, const std::vector<std::string>& textureFiles);
+TColladaPlan MakeColladaPlan(
+    const TScObjects& project, const std::string& baseName, const std::string& fileName);
 
 // The choices of one export: the "Collada" settings, the file renaming ("File
 // OverWrite") and the author written into the documents. The defaults are those
 // of the settings.
 struct TColladaOptions {
-    double Scale = 1.0;        // "Scale": the nodes' uniform scale
-    double HardAngle = 75.0;   // "Hard Angle", degrees
+    double Scale = 1.0;                                    // "Scale": the nodes' uniform scale
+    double HardAngle = 75.0;                               // "Hard Angle", degrees
     TOptimizeMesh OptimizeMesh = TOptimizeMesh::KeepUVMap; // "Optimize Mesh"
-    bool SaveLOD = false;      // "Save LOD"
-    bool SavePhysics = true;   // "Save Cube Phisics"
-    bool OverWrite = false;    // "File OverWrite"
-    bool UploaderNames = false; // "Uploader Names"
+    bool SaveLOD = false;                                  // "Save LOD"
+    bool SavePhysics = true;                               // "Save Cube Phisics"
+    bool OverWrite = false;                                // "File OverWrite"
+    bool UploaderNames = false;                            // "Uploader Names"
     std::string Author;
 };
 
@@ -100,13 +96,12 @@ TColladaOptions ColladaOptionsFrom(const TSettings& settings);
 // backslash add "Warning: texture image: <name> can't preview." to the save
 // warnings. Raises TScError when the file cannot be written.
 void WriteColladaDocument(const TScObjects& project, const std::string& baseName,
-                          const std::string& fileName, int level,
-                          const TColladaOptions& options);
+    const std::string& fileName, int level, const TColladaOptions& options);
 
 // The physics box around every world point of the project, written with the ids
 // of the documents exported under baseName.
 void WriteProjectPhysicsDocument(const TScObjects& project, const std::string& baseName,
-                                 const std::string& fileName, const TColladaOptions& options);
+    const std::string& fileName, const TColladaOptions& options);
 
 // The whole export to fileName (a ".dae" name): with SaveLOD the "-lowest", "-low",
 // "-medium" and "-high" documents, otherwise the single document; with SavePhysics
@@ -116,5 +111,5 @@ void WriteProjectPhysicsDocument(const TScObjects& project, const std::string& b
 // no object uses are purged before and after. The result lists the files written
 // in order (those written before a failure too), the save warnings added, and the
 // error when the project has no object or a file cannot be written.
-TScWriteResult ExportCollada(TScObjects& project, const std::string& fileName,
-                             const TColladaOptions& options);
+TScWriteResult ExportCollada(
+    TScObjects& project, const std::string& fileName, const TColladaOptions& options);

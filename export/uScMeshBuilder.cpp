@@ -47,36 +47,36 @@ bool Close(const TDbl3D& f, const TDbl3D& g, double cosHard)
 bool SameNormals(const TMeshQuad& q, const TMeshQuad& s)
 {
     return SameDbl3D(q.Normal00, s.Normal00) && SameDbl3D(q.Normal01, s.Normal01) &&
-           SameDbl3D(q.Normal10, s.Normal10) && SameDbl3D(q.Normal11, s.Normal11);
+        SameDbl3D(q.Normal10, s.Normal10) && SameDbl3D(q.Normal11, s.Normal11);
 }
 
 bool Within(const TDbl3D& a, const TDbl3D& b, double tolerance)
 {
     return std::fabs(a[0] - b[0]) <= tolerance && std::fabs(a[1] - b[1]) <= tolerance &&
-           std::fabs(a[2] - b[2]) <= tolerance;
+        std::fabs(a[2] - b[2]) <= tolerance;
 }
 
 // Mode 1: both lines evenly spaced and their cross vectors equal, so the texture
 // coordinates over a merged quad are those of the small quads.
 bool EvenStrip(const TDbl3D& a0, const TDbl3D& a1, const TDbl3D& a2, const TDbl3D& b0,
-               const TDbl3D& b1, const TDbl3D& b2)
+    const TDbl3D& b1, const TDbl3D& b2)
 {
     return SameDbl3D(AddDbl3D(a0, a2), ScaleDbl3D(a1, 2.0)) &&
-           SameDbl3D(AddDbl3D(b0, b2), ScaleDbl3D(b1, 2.0)) &&
-           SameDbl3D(SubDbl3D(a0, b0), SubDbl3D(a2, b2)) &&
-           SameDbl3D(SubDbl3D(a1, b1), SubDbl3D(a2, b2));
+        SameDbl3D(AddDbl3D(b0, b2), ScaleDbl3D(b1, 2.0)) &&
+        SameDbl3D(SubDbl3D(a0, b0), SubDbl3D(a2, b2)) &&
+        SameDbl3D(SubDbl3D(a1, b1), SubDbl3D(a2, b2));
 }
 
 bool StraightLines(const TDbl3D& a0, const TDbl3D& a1, const TDbl3D& a2, const TDbl3D& b0,
-                   const TDbl3D& b1, const TDbl3D& b2)
+    const TDbl3D& b1, const TDbl3D& b2)
 {
     return Within(NormalizeDbl3D(SubDbl3D(a0, a2)), NormalizeDbl3D(SubDbl3D(a1, a2)), 1e-6) &&
-           Within(NormalizeDbl3D(SubDbl3D(b0, b2)), NormalizeDbl3D(SubDbl3D(b1, b2)), 1e-6);
+        Within(NormalizeDbl3D(SubDbl3D(b0, b2)), NormalizeDbl3D(SubDbl3D(b1, b2)), 1e-6);
 }
 
 // Mode 2: both lines straight; the spacing may be uneven.
 bool StraightStrip(const TDbl3D& a0, const TDbl3D& a1, const TDbl3D& a2, const TDbl3D& b0,
-                   const TDbl3D& b1, const TDbl3D& b2)
+    const TDbl3D& b1, const TDbl3D& b2)
 {
     if (SameDbl3D(a0, b0)) {
         if (SameDbl3D(a1, b1))
@@ -88,10 +88,11 @@ bool StraightStrip(const TDbl3D& a0, const TDbl3D& a1, const TDbl3D& a2, const T
     return StraightLines(a0, a1, a2, b0, b1, b2);
 }
 
-bool StripTest(TOptimizeMesh mode, const TDbl3D& a0, const TDbl3D& a1, const TDbl3D& a2, const TDbl3D& b0,
-               const TDbl3D& b1, const TDbl3D& b2)
+bool StripTest(TOptimizeMesh mode, const TDbl3D& a0, const TDbl3D& a1, const TDbl3D& a2,
+    const TDbl3D& b0, const TDbl3D& b1, const TDbl3D& b2)
 {
-    return mode == TOptimizeMesh::KeepUVMap ? EvenStrip(a0, a1, a2, b0, b1, b2) : StraightStrip(a0, a1, a2, b0, b1, b2);
+    return mode == TOptimizeMesh::KeepUVMap ? EvenStrip(a0, a1, a2, b0, b1, b2)
+                                            : StraightStrip(a0, a1, a2, b0, b1, b2);
 }
 
 // The grid has at least `height` rows of at least `width` points.
@@ -110,7 +111,7 @@ bool DistinctCorners(const TDbl3D& p0, const TDbl3D& p1, const TDbl3D& p2)
     return !SameDbl3D(p0, p1) && !SameDbl3D(p1, p2) && !SameDbl3D(p0, p2);
 }
 
-}  // namespace
+} // namespace
 
 TOptimizeMesh OptimizeMeshFromSetting(int optimizeMesh)
 {
@@ -133,17 +134,17 @@ const TDbl3D& TScMeshBuilder::CornerNormal(const TNEntry& e) const
 }
 
 void TScMeshBuilder::BuildSculptMesh(const TADbl3D& grid, int width, int height,
-                                     TStitchType stitchType, double hardAngle, TOptimizeMesh optimizeMesh)
+    TStitchType stitchType, double hardAngle, TOptimizeMesh optimizeMesh)
 {
     // Entry numbers are 32-bit; the normal map has 4 (W-1)(H-1) entries.
     const std::int64_t w = width, h = height;
     const bool fits = width >= 0 && height >= 0 && Covers(grid, width, height) &&
-                      w * h <= std::numeric_limits<std::int32_t>::max() &&
-                      4 * std::max<std::int64_t>(w - 1, 0) * std::max<std::int64_t>(h - 1, 0) <=
-                          std::numeric_limits<std::int32_t>::max();
+        w * h <= std::numeric_limits<std::int32_t>::max() &&
+        4 * std::max<std::int64_t>(w - 1, 0) * std::max<std::int64_t>(h - 1, 0) <=
+            std::numeric_limits<std::int32_t>::max();
     if (!fits)
         throw TScError("The mesh of a " + std::to_string(width) + " x " + std::to_string(height) +
-                       " grid cannot be built.");
+            " grid cannot be built.");
 
     GridWidth = width;
     GridHeight = height;
@@ -331,10 +332,10 @@ void TScMeshBuilder::MarkDegenerateQuads(const TADbl3D& g)
         for (int x = 0; x < qw; ++x) {
             TMeshQuad& q = Q(x, y);
             const int xl = q.LastCol, yl = q.LastRow;
-            const bool columnEdgesZero = SameDbl3D(g[y][x], g[yl + 1][x]) &&
-                                         SameDbl3D(g[y][xl + 1], g[yl + 1][xl + 1]);
-            const bool rowEdgesZero = SameDbl3D(g[y][x], g[y][xl + 1]) &&
-                                      SameDbl3D(g[yl + 1][x], g[yl + 1][xl + 1]);
+            const bool columnEdgesZero =
+                SameDbl3D(g[y][x], g[yl + 1][x]) && SameDbl3D(g[y][xl + 1], g[yl + 1][xl + 1]);
+            const bool rowEdgesZero =
+                SameDbl3D(g[y][x], g[y][xl + 1]) && SameDbl3D(g[yl + 1][x], g[yl + 1][xl + 1]);
             q.Present = !(columnEdgesZero || rowEdgesZero);
         }
 }
@@ -357,7 +358,7 @@ void TScMeshBuilder::MergeFlatQuads(const TADbl3D& g, TStitchType stitchType, TO
                 const TMeshQuad& c = Q(x, u);
                 if (!c.Present || !SameNormals(c, s) ||
                     !StripTest(mode, g[u - 1][x], g[u][x], g[u + 1][x], g[u - 1][x + 1],
-                               g[u][x + 1], g[u + 1][x + 1]))
+                        g[u][x + 1], g[u + 1][x + 1]))
                     break;
                 yEnd = u;
             }
@@ -371,8 +372,8 @@ void TScMeshBuilder::MergeFlatQuads(const TADbl3D& g, TStitchType stitchType, TO
                 for (int k = y; taken && k <= yEnd; ++k) {
                     const TMeshQuad& c = Q(v, k);
                     taken = c.Present && SameNormals(c, s) &&
-                            StripTest(mode, g[k][v - 1], g[k][v], g[k][v + 1], g[k + 1][v - 1],
-                                      g[k + 1][v], g[k + 1][v + 1]);
+                        StripTest(mode, g[k][v - 1], g[k][v], g[k][v + 1], g[k + 1][v - 1],
+                            g[k + 1][v], g[k + 1][v + 1]);
                 }
                 if (!taken)
                     break;
@@ -538,8 +539,8 @@ int TScMeshBuilder::TexCoordsText(std::string& out) const
     return count;
 }
 
-int TScMeshBuilder::TrianglesText(int positionBase, int normalBase, int texCoordBase,
-                                  std::string& out) const
+int TScMeshBuilder::TrianglesText(
+    int positionBase, int normalBase, int texCoordBase, std::string& out) const
 {
     const int w = GridWidth, qw = GridWidth - 1, qh = GridHeight - 1;
     Reserve(out, static_cast<std::size_t>(TriangleCount) * 9 * kIndexBytes);

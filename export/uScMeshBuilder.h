@@ -13,23 +13,23 @@
 
 // One quad of the grid: the cell between columns x, x+1 and rows y, y+1.
 struct TMeshQuad {
-    bool Present = false;  // takes part in the output
-    bool Tri1 = false;     // its first triangle is emitted
-    bool Tri2 = false;     // its second triangle is emitted
-    std::int32_t LastCol = 0;  // last column of the rectangle this quad starts
-    std::int32_t LastRow = 0;  // last row of that rectangle
-    TDbl3D Normal00{};  // corner normal at grid point (row y, column x)
-    TDbl3D Normal01{};  // (row y, column x+1)
-    TDbl3D Normal10{};  // (row y+1, column x)
-    TDbl3D Normal11{};  // (row y+1, column x+1)
+    bool Present = false;     // takes part in the output
+    bool Tri1 = false;        // its first triangle is emitted
+    bool Tri2 = false;        // its second triangle is emitted
+    std::int32_t LastCol = 0; // last column of the rectangle this quad starts
+    std::int32_t LastRow = 0; // last row of that rectangle
+    TDbl3D Normal00{};        // corner normal at grid point (row y, column x)
+    TDbl3D Normal01{};        // (row y, column x+1)
+    TDbl3D Normal10{};        // (row y+1, column x)
+    TDbl3D Normal11{};        // (row y+1, column x+1)
     TDbl3D FaceNormal{};
 };
 
 // Entry of the position map and of the texcoord map; entry k is grid point
 // (row k / Width, column k % Width).
 struct TPEntry {
-    std::int32_t Index = 0;  // final number in its list (for a welded entry, that of its target)
-    bool Used = false;       // referenced by a triangle and not welded onto an earlier entry
+    std::int32_t Index = 0; // final number in its list (for a welded entry, that of its target)
+    bool Used = false;      // referenced by a triangle and not welded onto an earlier entry
 };
 using TPArray = std::vector<TPEntry>;
 
@@ -48,10 +48,10 @@ using TNArray = std::vector<TNEntry>;
 
 // "Optimize Mesh": whether flat regions of quads are merged into larger ones.
 enum class TOptimizeMesh : std::int32_t {
-    None = 0, // "Not optimize vertices"
+    None = 0,      // "Not optimize vertices"
     KeepUVMap = 1, // "Optimize vertices - Keep UVMap": evenly spaced strips only, so
                    // the texture coordinates of the merged quads stay where they were
-    Full = 2, // "Optimize vertices": any straight strip
+    Full = 2,      // "Optimize vertices": any straight strip
 };
 
 // The stored "Optimize Mesh"; a number outside 0 .. 2 merges nothing.
@@ -68,7 +68,7 @@ public:
     // hardAngle in degrees; optimizeMesh KeepUVMap or Full merges flat quads.
     // Raises TScError when the grid is smaller than width x height.
     void BuildSculptMesh(const TADbl3D& grid, int width, int height, TStitchType stitchType,
-                         double hardAngle, TOptimizeMesh optimizeMesh);
+        double hardAngle, TOptimizeMesh optimizeMesh);
 
     // Each text function appends its number groups (every number preceded by one
     // blank, "." as decimal separator) to `out` and returns the number of groups.
@@ -97,7 +97,7 @@ private:
     std::size_t QuadIndex(int x, int y) const
     {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(GridWidth - 1) +
-               static_cast<std::size_t>(x);
+            static_cast<std::size_t>(x);
     }
     TMeshQuad& Q(int x, int y) { return Quads[QuadIndex(x, y)]; }
     const TDbl3D& Face(int x, int y) const { return Quads[QuadIndex(x, y)].FaceNormal; }
@@ -130,9 +130,9 @@ private:
 
     TWeldMethod WeldMethod = TWeldMethod::Hash;
     TScWelder Welder;
-    std::vector<TDbl3D> WeldPoints;       // scratch: points of the used entries
-    std::vector<std::int32_t> WeldEntries;  // scratch: their entry numbers
-    std::vector<std::int32_t> WeldTargets;  // scratch
+    std::vector<TDbl3D> WeldPoints;        // scratch: points of the used entries
+    std::vector<std::int32_t> WeldEntries; // scratch: their entry numbers
+    std::vector<std::int32_t> WeldTargets; // scratch
 };
 
 // The number formats of the mesh lists: " %.5f" per number and " %d" per index,

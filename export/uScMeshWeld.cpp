@@ -32,10 +32,10 @@ bool FitsCells(const TDbl3D& p)
 {
     // Written so that NaN fails too.
     return std::fabs(p[0]) <= kMaxCoord && std::fabs(p[1]) <= kMaxCoord &&
-           std::fabs(p[2]) <= kMaxCoord;
+        std::fabs(p[2]) <= kMaxCoord;
 }
 
-}  // namespace
+} // namespace
 
 void WeldScan(std::span<const TDbl3D> points, std::vector<std::int32_t>& target)
 {

@@ -27,13 +27,13 @@ public:
 private:
     struct TCellSlot {
         std::int64_t Cx, Cy, Cz;
-        std::int32_t Head;  // latest kept point of the cell, -1 when the slot is free
+        std::int32_t Head; // latest kept point of the cell, -1 when the slot is free
     };
     std::int32_t FindCell(std::int64_t cx, std::int64_t cy, std::int64_t cz) const;
 
     std::vector<TCellSlot> Slots;
-    std::vector<std::int32_t> Next;   // per point: the kept point before it in the same cell
-    std::vector<std::int32_t> Odd;    // kept points that do not fit the cell grid (huge, NaN)
-    std::vector<std::int32_t> Kept;   // every kept point, for queries from odd points
+    std::vector<std::int32_t> Next; // per point: the kept point before it in the same cell
+    std::vector<std::int32_t> Odd;  // kept points that do not fit the cell grid (huge, NaN)
+    std::vector<std::int32_t> Kept; // every kept point, for queries from odd points
     std::uint32_t Mask = 0;
 };

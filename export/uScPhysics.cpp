@@ -20,8 +20,14 @@ TPhysicsMesh PhysicsBox(const TDbl3D& minCorner, const TDbl3D& maxCorner)
     const TDbl3D& hi = maxCorner;
     TPhysicsMesh mesh;
     const TDbl3D corners[8] = {
-        {hi[0], hi[1], hi[2]}, {lo[0], hi[1], hi[2]}, {lo[0], lo[1], hi[2]}, {hi[0], lo[1], hi[2]},
-        {hi[0], hi[1], lo[2]}, {lo[0], hi[1], lo[2]}, {lo[0], lo[1], lo[2]}, {hi[0], lo[1], lo[2]},
+        {hi[0], hi[1], hi[2]},
+        {lo[0], hi[1], hi[2]},
+        {lo[0], lo[1], hi[2]},
+        {hi[0], lo[1], hi[2]},
+        {hi[0], hi[1], lo[2]},
+        {lo[0], hi[1], lo[2]},
+        {lo[0], lo[1], lo[2]},
+        {hi[0], lo[1], lo[2]},
     };
     for (const TDbl3D& c : corners) {
         mesh.Vertices.push_back(TVRec{true, c, 0});
@@ -29,8 +35,18 @@ TPhysicsMesh PhysicsBox(const TDbl3D& minCorner, const TDbl3D& maxCorner)
     }
     // The four sides, then two triangles on the Max.z face and two on the Min.z face.
     static constexpr std::int32_t kTriangles[12][3] = {
-        {0, 4, 1}, {1, 4, 5}, {1, 5, 2}, {2, 5, 6}, {2, 6, 3}, {3, 6, 7},
-        {3, 7, 0}, {0, 7, 4}, {0, 1, 2}, {2, 3, 0}, {4, 6, 5}, {6, 4, 7},
+        {0, 4, 1},
+        {1, 4, 5},
+        {1, 5, 2},
+        {2, 5, 6},
+        {2, 6, 3},
+        {3, 6, 7},
+        {3, 7, 0},
+        {0, 7, 4},
+        {0, 1, 2},
+        {2, 3, 0},
+        {4, 6, 5},
+        {6, 4, 7},
     };
     for (const auto& t : kTriangles) {
         TFRec f;
@@ -119,7 +135,7 @@ void PreparePhysicsMesh(TPhysicsMesh& mesh)
 }
 
 void WritePhysicsLines(TColladaLines& lines, std::string_view docId, const TPhysicsMesh& mesh,
-                       std::string_view author, std::string_view time, double scale)
+    std::string_view author, std::string_view time, double scale)
 {
     std::string positions, normals, map, triangles;
     long long nPositions = 0, nNormals = 0, nMap = 0, nTriangles = 0;
@@ -180,8 +196,7 @@ void WritePhysicsLines(TColladaLines& lines, std::string_view docId, const TPhys
 }
 
 void WritePhysicsDocument(const std::string& baseName, const std::string& fileName,
-                          const TDbl3D& minCorner, const TDbl3D& maxCorner,
-                          std::string_view author, double scale)
+    const TDbl3D& minCorner, const TDbl3D& maxCorner, std::string_view author, double scale)
 {
     TPhysicsMesh mesh = PhysicsBox(minCorner, maxCorner);
     PreparePhysicsMesh(mesh);

@@ -13,7 +13,7 @@
 struct TVRec {
     bool Used = false;
     TDbl3D Position{};
-    std::int32_t Index = 0;  // number in the written list
+    std::int32_t Index = 0; // number in the written list
 };
 struct TNRec {
     bool Used = false;
@@ -28,9 +28,9 @@ struct TTRec {
 };
 struct TFRec {
     bool Used = false;
-    std::int32_t V0 = 0, V1 = 0, V2 = 0;  // vertex indices
-    std::int32_t N0 = 0, N1 = 0, N2 = 0;  // normal indices
-    std::int32_t T0 = 0, T1 = 0, T2 = 0;  // texcoord indices
+    std::int32_t V0 = 0, V1 = 0, V2 = 0; // vertex indices
+    std::int32_t N0 = 0, N1 = 0, N2 = 0; // normal indices
+    std::int32_t T0 = 0, T1 = 0, T2 = 0; // texcoord indices
     TDbl3D FaceNormal{};
 };
 using TArV = std::vector<TVRec>;
@@ -60,9 +60,8 @@ TPhysicsMesh PhysicsBox(const TDbl3D& minCorner, const TDbl3D& maxCorner);
 void PreparePhysicsMesh(TPhysicsMesh& mesh);
 // The whole physics document of a prepared mesh; docId as in the main document.
 void WritePhysicsLines(TColladaLines& lines, std::string_view docId, const TPhysicsMesh& mesh,
-                       std::string_view author, std::string_view time, double scale);
+    std::string_view author, std::string_view time, double scale);
 // Builds the box of the given bounds and saves its document to fileName; the ids
 // come from baseName (ColladaDocId). Raises TScError when the file cannot be written.
 void WritePhysicsDocument(const std::string& baseName, const std::string& fileName,
-                          const TDbl3D& minCorner, const TDbl3D& maxCorner,
-                          std::string_view author, double scale);
+    const TDbl3D& minCorner, const TDbl3D& maxCorner, std::string_view author, double scale);

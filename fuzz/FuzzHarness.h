@@ -12,9 +12,9 @@
 
 class TSilentReporter final : public TScReporter {
 public:
-    void ShowMessage(const std::string&) override {}
-    void ShowWarnings(const std::string&) override {}
-    void Beep() override {}
+    void ShowMessage(const std::string&) override { }
+    void ShowWarnings(const std::string&) override { }
+    void Beep() override { }
 };
 
 // A plain write: the atomic writer syncs to disk, which would slow every run a lot.

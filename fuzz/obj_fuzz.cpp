@@ -3,8 +3,8 @@
 // result must be a rectangular grid of finite coordinates in the sculpt range.
 #include "core/uScError.h"
 #include "core/uScPrim.h"
-#include "sculptfiles/uScFileIO.h"
 #include "fuzz/FuzzHarness.h"
+#include "sculptfiles/uScFileIO.h"
 
 #include <QTemporaryDir>
 

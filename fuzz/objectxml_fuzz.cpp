@@ -19,7 +19,7 @@ namespace {
 TSilentReporter gSilent;
 std::unique_ptr<QTemporaryDir> gDir;
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TADbl3D grid;
     // Read or not, the grid handed back must be a sound sculpt grid.
     LoadSculptFile(name, st, grid);
-    if (grid.size() < 2 || grid.size() > 257 || grid[0].size() < 2 || grid[0].size() > 257 || st > stCylinder)
+    if (grid.size() < 2 || grid.size() > 257 || grid[0].size() < 2 || grid[0].size() > 257 ||
+        st > stCylinder)
         __builtin_trap();
     for (const auto& row : grid) {
         if (row.size() != grid[0].size())

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pic.LoadFromBytes("fuzz.png", std::string_view(reinterpret_cast<const char*>(data), size));
     } catch (const TScError&) {
         if (!pic.Empty())
-            std::abort();  // a failed read must leave the picture as it was
+            std::abort(); // a failed read must leave the picture as it was
         return 0;
     }
     // What every successful read promises: a 32-bit picture, opaque unless it has alpha.

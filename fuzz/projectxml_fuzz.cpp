@@ -4,8 +4,8 @@
 // object sits on a prim of the project's cache with a sculpt-sized grid and its
 // transform inside the clamps.
 #include "core/uScReport.h"
-#include "fuzz/FuzzHarness.h"
 #include "core/uSettings.h"
+#include "fuzz/FuzzHarness.h"
 #include "project/uScObjects.h"
 #include "project/uScProjectXml.h"
 
@@ -23,15 +23,15 @@ namespace {
 class TCountingReporter final : public TScReporter {
 public:
     void ShowMessage(const std::string&) override { ++Messages; }
-    void ShowWarnings(const std::string&) override {}
-    void Beep() override {}
+    void ShowWarnings(const std::string&) override { }
+    void Beep() override { }
     int Messages = 0;
 };
 
 TCountingReporter gReporter;
 std::unique_ptr<QTemporaryDir> gDir;
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!WithinBox(obj.Position, -10, 10) || !WithinBox(obj.Scale, 0.01, 10))
             __builtin_trap();
         if (!(obj.Texture.OffsetU >= -1 && obj.Texture.OffsetU <= 1 && obj.Texture.RepeatU >= 0.1 &&
-              obj.Texture.RepeatU <= 4))
+                obj.Texture.RepeatU <= 4))
             __builtin_trap();
     }
     return 0;

@@ -25,7 +25,7 @@ bool IsSculptSize(std::size_t columns, std::size_t rows)
     return (columns - 1) * (rows - 1) == 1024 && columns >= 5 && rows >= 5;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

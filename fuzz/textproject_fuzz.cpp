@@ -5,8 +5,8 @@
 // overrun may raise, and only TScError.
 #include "core/uScError.h"
 #include "core/uScReport.h"
-#include "fuzz/FuzzHarness.h"
 #include "core/uSettings.h"
+#include "fuzz/FuzzHarness.h"
 #include "project/uScObjects.h"
 #include "project/uScTextProject.h"
 #include "sculptfiles/uScFileIO.h"
@@ -25,7 +25,7 @@ namespace {
 TSilentReporter gSilent;
 std::unique_ptr<QTemporaryDir> gDir;
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

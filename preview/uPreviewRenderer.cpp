@@ -300,7 +300,8 @@ void HalveLevel(const std::uint32_t* src, int width, int height, std::uint32_t* 
 
 } // namespace
 
-void TPreviewRenderer::SendLevel(int level, int width, int height, const void* pixels, bool allocate)
+void TPreviewRenderer::SendLevel(
+    int level, int width, int height, const void* pixels, bool allocate)
 {
     // ARGB32 keeps each pixel as one 32-bit 0xAARRGGBB word, which is BGRA with the
     // reversed packed type on every byte order.
@@ -388,7 +389,8 @@ void TPreviewRenderer::Upload(const TPreviewScene& scene)
             ++FGeometryUploads;
         }
         // Equal cache keys mean the very same pixels: such a picture is not sent again.
-        if (!mesh.Texture.isNull() && (!slot.HasPicture || slot.Picture != mesh.Texture.cacheKey())) {
+        if (!mesh.Texture.isNull() &&
+            (!slot.HasPicture || slot.Picture != mesh.Texture.cacheKey())) {
             UploadTexture(slot, mesh.Texture);
             slot.HasPicture = true;
             slot.Picture = mesh.Texture.cacheKey();
@@ -407,8 +409,8 @@ void TPreviewRenderer::DrawAxes(const QMatrix4x4& mvp)
     glBindBuffer(GL_ARRAY_BUFFER, FAxesBuffer);
     glEnableVertexAttribArray(static_cast<GLuint>(position));
     glEnableVertexAttribArray(static_cast<GLuint>(colour));
-    glVertexAttribPointer(static_cast<GLuint>(position), 3, GL_FLOAT, GL_FALSE,
-        sizeof(TLineVertex), Offset(offsetof(TLineVertex, Position)));
+    glVertexAttribPointer(static_cast<GLuint>(position), 3, GL_FLOAT, GL_FALSE, sizeof(TLineVertex),
+        Offset(offsetof(TLineVertex, Position)));
     glVertexAttribPointer(static_cast<GLuint>(colour), 3, GL_FLOAT, GL_FALSE, sizeof(TLineVertex),
         Offset(offsetof(TLineVertex, Colour)));
     glDrawArrays(GL_LINES, 0, FAxesVertexCount);
@@ -417,7 +419,8 @@ void TPreviewRenderer::DrawAxes(const QMatrix4x4& mvp)
     FLineProgram->release();
 }
 
-void TPreviewRenderer::DrawCube(const QMatrix4x4& view, const QMatrix4x4& projection, GLenum cullFace)
+void TPreviewRenderer::DrawCube(
+    const QMatrix4x4& view, const QMatrix4x4& projection, GLenum cullFace)
 {
     const QMatrix4x4 modelView = view * TPreviewScene::RootMatrix();
     FCubeProgram->bind();
@@ -449,8 +452,8 @@ void TPreviewRenderer::DrawCube(const QMatrix4x4& view, const QMatrix4x4& projec
     FCubeProgram->release();
 }
 
-void TPreviewRenderer::DrawMesh(const TSlot& slot, const TPreviewMesh& mesh,
-    const QMatrix4x4& viewProjection, bool seeThrough)
+void TPreviewRenderer::DrawMesh(
+    const TSlot& slot, const TPreviewMesh& mesh, const QMatrix4x4& viewProjection, bool seeThrough)
 {
     if (slot.IndexCount == 0 || !slot.HasPicture)
         return;
@@ -460,8 +463,7 @@ void TPreviewRenderer::DrawMesh(const TSlot& slot, const TPreviewMesh& mesh,
     // pass draws them.
     const bool ghost = mesh.DiffuseAlpha < 1.0f;
     FMeshProgram->setUniformValue("uAlphaFrom", seeThrough ? kClearBelow : kOpaqueAbove);
-    FMeshProgram->setUniformValue(
-        "uAlphaTo", seeThrough && !ghost ? kOpaqueAbove : kAboveAnyAlpha);
+    FMeshProgram->setUniformValue("uAlphaTo", seeThrough && !ghost ? kOpaqueAbove : kAboveAnyAlpha);
     FMeshProgram->setUniformValue(
         "uMvp", viewProjection * TPreviewScene::RootMatrix() * mesh.Matrix());
     FMeshProgram->setUniformValue("uDiffuse", QVector4D(1.0f, 1.0f, 1.0f, mesh.DiffuseAlpha));
@@ -488,8 +490,7 @@ void TPreviewRenderer::Render(
         Initialize();
     Upload(scene);
     const double ratio = pixelRatio > 0.0 ? pixelRatio : 1.0;
-    const QMatrix4x4 projection =
-        scene.ProjectionMatrix(pixelWidth / ratio, pixelHeight / ratio);
+    const QMatrix4x4 projection = scene.ProjectionMatrix(pixelWidth / ratio, pixelHeight / ratio);
     const QMatrix4x4 view = scene.ViewMatrix();
     const QMatrix4x4 viewProjection = projection * view;
 

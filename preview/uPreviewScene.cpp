@@ -15,10 +15,10 @@
 #include <numbers>
 #include <stdexcept>
 
-const TPreviewMaterial kPreviewCubeFront{
-    {0.2f, 0.2f, 0.2f, 0.5f}, {0.8f, 0.8f, 0.8f, 0.5f}, {0.0f, 0.0f, 0.0f, 0.5f}, {0.0f, 0.0f, 0.0f, 0.5f}};
-const TPreviewMaterial kPreviewCubeBack{
-    {1.0f, 1.0f, 1.0f, 0.1f}, {0.8f, 0.8f, 0.8f, 0.5f}, {0.0f, 0.0f, 0.0f, 0.5f}, {0.0f, 0.0f, 0.0f, 0.5f}};
+const TPreviewMaterial kPreviewCubeFront{{0.2f, 0.2f, 0.2f, 0.5f}, {0.8f, 0.8f, 0.8f, 0.5f},
+    {0.0f, 0.0f, 0.0f, 0.5f}, {0.0f, 0.0f, 0.0f, 0.5f}};
+const TPreviewMaterial kPreviewCubeBack{{1.0f, 1.0f, 1.0f, 0.1f}, {0.8f, 0.8f, 0.8f, 0.5f},
+    {0.0f, 0.0f, 0.0f, 0.5f}, {0.0f, 0.0f, 0.0f, 0.5f}};
 
 namespace {
 
@@ -215,8 +215,7 @@ namespace {
 // shares it (writing then detaches it, which gives it a new cache key), else new.
 QImage WritablePicture(QImage&& recycle, QSize size)
 {
-    if (recycle.size() == size && recycle.format() == QImage::Format_ARGB32 &&
-        recycle.isDetached())
+    if (recycle.size() == size && recycle.format() == QImage::Format_ARGB32 && recycle.isDetached())
         return std::move(recycle);
     return QImage(size, QImage::Format_ARGB32);
 }
@@ -257,8 +256,9 @@ QImage ComposePreviewTexture(const TScObject& obj, QImage&& recycle)
         return out;
     }
     if (!DrawsOverlay(obj))
-        return source.format() == QImage::Format_ARGB32 ? source
-                                                       : source.convertToFormat(QImage::Format_ARGB32);
+        return source.format() == QImage::Format_ARGB32
+            ? source
+            : source.convertToFormat(QImage::Format_ARGB32);
     QImage out = WritablePicture(std::move(recycle), source.size());
     if (out.isNull())
         return WhiteImage();
@@ -350,8 +350,9 @@ void TPreviewScene::BuildPreviewMesh(const TScObjects& project, int k)
         for (int c = 0; c <= wq; ++c) {
             const int col = c * v;
             const TDbl3D& p = line[Idx(col)];
-            mesh.Vertices.push_back({RoundToSculptStep(p[0]), RoundToSculptStep(p[1]),
-                RoundToSculptStep(p[2]), static_cast<float>(col * du), static_cast<float>(row * dv)});
+            mesh.Vertices.push_back(
+                {RoundToSculptStep(p[0]), RoundToSculptStep(p[1]), RoundToSculptStep(p[2]),
+                    static_cast<float>(col * du), static_cast<float>(row * dv)});
         }
     }
     mesh.Indices.reserve(Idx(wq * hq * 6));
@@ -478,7 +479,8 @@ QMatrix4x4 TPreviewScene::ViewMatrix() const
 QMatrix4x4 TPreviewScene::ProjectionMatrix(double width, double height) const
 {
     const double w = std::max(1.0, width), h = std::max(1.0, height);
-    const double fovDeg = 2.0 * std::atan(h / (2.0 * GLCamera1.FocalLength)) * 180.0 / std::numbers::pi;
+    const double fovDeg =
+        2.0 * std::atan(h / (2.0 * GLCamera1.FocalLength)) * 180.0 / std::numbers::pi;
     QMatrix4x4 m;
     m.perspective(static_cast<float>(fovDeg), static_cast<float>(w / h),
         static_cast<float>(kPreviewNearPlane), static_cast<float>(GLCamera1.DepthOfView));
@@ -487,8 +489,8 @@ QMatrix4x4 TPreviewScene::ProjectionMatrix(double width, double height) const
 
 QPointF TPreviewScene::ProjectRootPoint(const QVector3D& p, double width, double height) const
 {
-    const QVector4D clip = ProjectionMatrix(width, height) * ViewMatrix() *
-        (RootMatrix() * QVector4D(p, 1.0f));
+    const QVector4D clip =
+        ProjectionMatrix(width, height) * ViewMatrix() * (RootMatrix() * QVector4D(p, 1.0f));
     const double x = clip.x() / clip.w(), y = clip.y() / clip.w();
     return {(x + 1.0) * 0.5 * width, (1.0 - y) * 0.5 * height};
 }
@@ -559,8 +561,7 @@ int TPreviewScene::PickObject(double x, double y, double width, double height) c
             const TPreviewVertex& a = mesh.Vertices[mesh.Indices[i]];
             const TPreviewVertex& b = mesh.Vertices[mesh.Indices[i + 1]];
             const TPreviewVertex& c = mesh.Vertices[mesh.Indices[i + 2]];
-            const double t = RayTriangle(
-                o, d, {a.X, a.Y, a.Z}, {b.X, b.Y, b.Z}, {c.X, c.Y, c.Z});
+            const double t = RayTriangle(o, d, {a.X, a.Y, a.Z}, {b.X, b.Y, b.Z}, {c.X, c.Y, c.Z});
             if (t >= 0.0 && t <= 1.0 && t < bestT) {
                 bestT = t;
                 best = k;

@@ -55,7 +55,7 @@ struct TPreviewCamera {
 
 struct TPreviewVertex {
     float X, Y, Z; // grid coordinates rounded to multiples of 1/128
-    float U, V; // (column / (Width - 1), row / (Height - 1)); V = 0 is the picture's bottom
+    float U, V;    // (column / (Width - 1), row / (Height - 1)); V = 0 is the picture's bottom
 };
 
 // Everything the composed texture of an object depends on: equal keys give equal
@@ -79,7 +79,7 @@ struct TPreviewMesh {
     bool Visible = false; // made visible by SetPreviewTransform
     QVector3D Position;
     QVector3D Scale{0.5f, 0.5f, 0.5f}; // half the object's size
-    QVector3D EulerDeg; // QuatToEulerDeg of the object's rotation (X, Y, Z)
+    QVector3D EulerDeg;                // QuatToEulerDeg of the object's rotation (X, Y, Z)
     // Columns and rows of vertices; VertexColumns * VertexRows = Vertices.size().
     int VertexColumns = 0;
     int VertexRows = 0;

@@ -9,9 +9,9 @@
 // ones the window's commands are described with.
 enum class TPreviewUpdate : std::int8_t {
     None = -1,
-    Textures = 0, // texture refresh
+    Textures = 0,  // texture refresh
     Selection = 1, // selected transforms, all textures
-    Active = 2, // the active object's texture and mesh
-    Meshes = 3, // every transform, mesh and texture
-    Rebuild = 4, // all children anew
+    Active = 2,    // the active object's texture and mesh
+    Meshes = 3,    // every transform, mesh and texture
+    Rebuild = 4,   // all children anew
 };

@@ -22,9 +22,9 @@ void BuildWorldLodMesh(const TScPrim& prim, TWorldLod lod, int pixelsPerFace, TP
         const auto& line = grid[static_cast<std::size_t>(i)];
         for (int j = 0; j < columns; ++j) {
             const TDbl3D& p = line[static_cast<std::size_t>(j)];
-            mesh.Vertices.push_back({static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]),
-                                     static_cast<float>(j) / static_cast<float>(columns - 1),
-                                     static_cast<float>(i) / static_cast<float>(rows - 1)});
+            mesh.Vertices.push_back({static_cast<float>(p[0]), static_cast<float>(p[1]),
+                static_cast<float>(p[2]), static_cast<float>(j) / static_cast<float>(columns - 1),
+                static_cast<float>(i) / static_cast<float>(rows - 1)});
         }
     }
     mesh.Indices.reserve(static_cast<std::size_t>((rows - 1) * (columns - 1) * 6));
@@ -32,7 +32,7 @@ void BuildWorldLodMesh(const TScPrim& prim, TWorldLod lod, int pixelsPerFace, TP
     for (int r = 0; r + 1 < rows; ++r)
         for (int c = 0; c + 1 < columns; ++c)
             mesh.Indices.insert(mesh.Indices.end(),
-                                {n(r, c), n(r + 1, c), n(r, c + 1), n(r, c + 1), n(r + 1, c), n(r + 1, c + 1)});
+                {n(r, c), n(r + 1, c), n(r, c + 1), n(r, c + 1), n(r + 1, c), n(r + 1, c + 1)});
 }
 
 std::string WorldLodGridText(const TScPrim& prim, TWorldLod lod, int pixelsPerFace)
@@ -41,6 +41,6 @@ std::string WorldLodGridText(const TScPrim& prim, TWorldLod lod, int pixelsPerFa
     if (s.Rows <= 0 || s.Columns <= 0)
         return {};
     const std::size_t width = prim.Grid.empty() ? 0 : prim.Grid[0].size();
-    return std::to_string(s.Columns) + " \u00d7 " + std::to_string(s.Rows) + " of " + std::to_string(width) +
-           " \u00d7 " + std::to_string(prim.Grid.size());
+    return std::to_string(s.Columns) + " \u00d7 " + std::to_string(s.Rows) + " of " +
+        std::to_string(width) + " \u00d7 " + std::to_string(prim.Grid.size());
 }

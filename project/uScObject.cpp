@@ -356,10 +356,14 @@ bool TScObject::TextureImageKept()
     GridImageSize(FWidth, FHeight, iw, ih);
     if (!Texture.CacheFile.empty()) {
         switch (ReadTextureCache(Texture.CacheFile, iw, ih, *Texture.Image)) {
-        case TTextureCacheRead::Loaded: return true;
-        case TTextureCacheRead::Missing: break;
+        case TTextureCacheRead::Loaded:
+            return true;
+        case TTextureCacheRead::Missing:
+            break;
         // An unreadable cache is rendered anew from the texture below.
-        case TTextureCacheRead::Invalid: Texture.CacheFile.clear(); break;
+        case TTextureCacheRead::Invalid:
+            Texture.CacheFile.clear();
+            break;
         }
     }
     if (!Texture.TextureFile.empty() &&

@@ -91,7 +91,7 @@ public:
 
     TScPrim& Prim() const { return *FPrim.Get(); }
     TScPrims& PrimCache() const { return *FPrim.Cache(); }
-    int Width() const { return FWidth; } // the prim's columns at creation
+    int Width() const { return FWidth; }   // the prim's columns at creation
     int Height() const { return FHeight; } // the prim's rows at creation
 
     TDblQuat InvRotation = kIdentityQuat;

@@ -37,8 +37,8 @@ inline TLanes SqrtLanes(TLanes v)
 
 inline TLanes3D SubLanes(const TDbl3D& a0, const TDbl3D& b0, const TDbl3D& a1, const TDbl3D& b1)
 {
-    return {TLanes{a0[0], a1[0]} - TLanes{b0[0], b1[0]}, TLanes{a0[1], a1[1]} - TLanes{b0[1], b1[1]},
-            TLanes{a0[2], a1[2]} - TLanes{b0[2], b1[2]}};
+    return {TLanes{a0[0], a1[0]} - TLanes{b0[0], b1[0]},
+        TLanes{a0[1], a1[1]} - TLanes{b0[1], b1[1]}, TLanes{a0[2], a1[2]} - TLanes{b0[2], b1[2]}};
 }
 
 // NormalizeDbl3D lane by lane, the zero vector included.
@@ -47,7 +47,7 @@ inline TLanes3D NormalizeLanes(const TLanes3D& a)
     const TLanes len = SqrtLanes(a.X * a.X + a.Y * a.Y + a.Z * a.Z);
     const TLaneMask positive = len > 0.0;
     return {TLanes(TLaneMask(a.X / len) & positive), TLanes(TLaneMask(a.Y / len) & positive),
-            TLanes(TLaneMask(a.Z / len) & positive)};
+        TLanes(TLaneMask(a.Z / len) & positive)};
 }
 
 inline TLanes3D CrossLanes(const TLanes3D& a, const TLanes3D& b)
@@ -75,8 +75,8 @@ inline void StoreLanes(const TLanes3D& v, TDbl3D& a, TDbl3D& b)
 // as the scalar path (normalise, scale, the rotation as q * v * conj(q) with the
 // multiplications by v's zero W kept, translate), so the world points keep their
 // bits; written files are made from them.
-inline TLanes3D GridToWorldLanes(const TLanes3D& g, const TDbl3D& scale, const TDblQuat& q,
-                                 const TDbl3D& position)
+inline TLanes3D GridToWorldLanes(
+    const TLanes3D& g, const TDbl3D& scale, const TDblQuat& q, const TDbl3D& position)
 {
     const TLanes vx = ((g.X - kSculptMin) / kHalfSpan - 1.0) * scale[0] / 2.0;
     const TLanes vy = ((g.Y - kSculptMin) / kHalfSpan - 1.0) * scale[1] / 2.0;
@@ -88,8 +88,8 @@ inline TLanes3D GridToWorldLanes(const TLanes3D& g, const TDbl3D& scale, const T
     const TLanes pw = aw * 0.0 - ax * vx - ay * vy - az * vz;
     const double bx = -ax, by = -ay, bz = -az, bw = aw;
     return {pw * bx + px * bw + py * bz - pz * by + position[0],
-            pw * by - px * bz + py * bw + pz * bx + position[1],
-            pw * bz + px * by - py * bx + pz * bw + position[2]};
+        pw * by - px * bz + py * bw + pz * bx + position[1],
+        pw * bz + px * by - py * bx + pz * bw + position[2]};
 }
 
 // A cell's normal is the sum of its two triangles' normals, each the cross product
@@ -130,13 +130,15 @@ void ComputeFaceNormalRow(const TADbl3D& w, std::size_t r, TADbl3D& faceNormals)
         const TDbl3D top = r == 0 ? NormalizeDbl3D(SubDbl3D(upper[c + 1], upper[c])) : normals[c];
         const TDbl3D bottom = NormalizeDbl3D(SubDbl3D(lower[c + 1], lower[c]));
         const TDbl3D diagonal = NormalizeDbl3D(SubDbl3D(lower[c + 1], upper[c]));
-        normals[c] = NormalizeDbl3D(AddDbl3D(CrossDbl3D(top, diagonal), CrossDbl3D(bottom, diagonal)));
+        normals[c] =
+            NormalizeDbl3D(AddDbl3D(CrossDbl3D(top, diagonal), CrossDbl3D(bottom, diagonal)));
         if (parked)
             parked[c] = bottom;
     }
 }
 
-void ProjectRow(const TViewSide& side, const std::vector<TDbl3D>& world, std::vector<TDbl2D>& screen)
+void ProjectRow(
+    const TViewSide& side, const std::vector<TDbl3D>& world, std::vector<TDbl2D>& screen)
 {
     for (std::size_t c = 0; c < screen.size(); ++c)
         screen[c] = ProjectPoint(side, world[c]);
@@ -145,7 +147,7 @@ void ProjectRow(const TViewSide& side, const std::vector<TDbl3D>& world, std::ve
 // Marks the corners of the cells of row r that face the viewer in SurfacePoints
 // rows r and r + 1.
 void MarkSurfaceCells(const TViewSide& side, const std::vector<TDbl3D>& normals,
-                      std::vector<bool>& upper, std::vector<bool>& lower)
+    std::vector<bool>& upper, std::vector<bool>& lower)
 {
     for (std::size_t c = 0; c < normals.size(); ++c)
         if (FacesViewer(side, normals[c])) {

@@ -43,7 +43,7 @@ void RecomputeEach(const std::vector<TScObject*>& objects)
         return;
     }
     RunBands(workers, static_cast<int>(objects.size()),
-             [&](int, int band) { objects[static_cast<std::size_t>(band)]->Recompute(); });
+        [&](int, int band) { objects[static_cast<std::size_t>(band)]->Recompute(); });
 }
 
 } // namespace

@@ -14,12 +14,12 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
-#include <utility>
-#include <cstring>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -82,7 +82,7 @@ std::vector<std::string> FilePrimNames(const TScPrims& prims)
 // replaced, which is safe because all text inside the element is escaped and so
 // "<sculpted_prim>" can only be that tag.
 void AppendObjectElement(std::string& out, const TScObject& obj, const std::string& projectFile,
-                         const std::string& primName)
+    const std::string& primName)
 {
     const std::string text = obj.WriteXml(projectFile);
     const std::string_view tag = "\r\n<sculpted_prim>";
@@ -109,12 +109,11 @@ void AppendObjectElement(std::string& out, const TScObject& obj, const std::stri
     const QDir projectDir = QFileInfo(QString::fromStdString(projectFile)).absoluteDir();
     const std::string relative =
         projectDir.relativeFilePath(QFileInfo(textureName).absoluteFilePath()).toStdString();
-    out.replace(at, empty.size(),
-                "\r\n<texture>\r\n" + XmlElement("name", relative) + "\r\n");
+    out.replace(at, empty.size(), "\r\n<texture>\r\n" + XmlElement("name", relative) + "\r\n");
 }
 
-std::string ProjectText(const TScObjects& project, const std::string& fileName,
-                        const std::string& author)
+std::string ProjectText(
+    const TScObjects& project, const std::string& fileName, const std::string& author)
 {
     const TScPrims& prims = project.Prims();
     const std::vector<std::string> names = FilePrimNames(prims);
@@ -123,7 +122,7 @@ std::string ProjectText(const TScObjects& project, const std::string& fileName,
     for (int i = 0; i < prims.Count(); ++i) {
         // About 72 bytes per value line.
         const auto points = static_cast<std::size_t>(std::max(prims[i].Width, 0)) *
-                            static_cast<std::size_t>(std::max(prims[i].Height, 0));
+            static_cast<std::size_t>(std::max(prims[i].Height, 0));
         estimate += points * 72 + 128;
     }
     estimate += static_cast<std::size_t>(project.Count()) * 640;
@@ -180,7 +179,7 @@ std::string ParseErrorText(const pugi::xml_parse_result& res, std::string_view b
     const auto lastNl = before.find_last_of('\n');
     const std::size_t column = lastNl == std::string_view::npos ? offset + 1 : offset - lastNl;
     return std::string(res.description()) + " (line " + std::to_string(line) + ", column " +
-           std::to_string(column) + ").";
+        std::to_string(column) + ").";
 }
 
 // Parses bytes and returns the root after the two header tests; raises TScError
@@ -219,11 +218,9 @@ std::string_view TrimBlanks(std::string_view t)
 bool SameText(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) {
-                   return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-               };
-               return lower(x) == lower(y);
-           });
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
 }
 
 // "True" and "False" in any letter case, or a number (0 is false); anything else
@@ -278,7 +275,7 @@ void ReadPrim(TScPrims& prims, const pugi::xml_node& element, TProjectLoadBudget
     // Never allocate by an unchecked field; a grid needs two points per side.
     if (width < 2 || height < 2 || width > kMaxGridSide || height > kMaxGridSide)
         throw TScError("grid size " + std::to_string(width) + " x " + std::to_string(height) +
-                       " is out of range.");
+            " is out of range.");
     budget.Take(width, height);
     TADbl3D grid;
     NewGrid(grid, width, height);
@@ -349,7 +346,7 @@ struct TLoadState {
 };
 
 void ReadObject(TScObjects& project, const pugi::xml_node& element, const QString& folder,
-                TProjectLoadBudget& budget, TLoadState& state)
+    TProjectLoadBudget& budget, TLoadState& state)
 {
     TObjectRecord rec;
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
@@ -377,8 +374,8 @@ void ReadObject(TScObjects& project, const pugi::xml_node& element, const QStrin
 
     TScPrim* prim = project.Prims().FindByName(rec.PrimName);
     if (!prim) {
-        state.Result.Warnings.push_back("The object \"" + rec.Name + "\" was left out: its sculpted prim \"" +
-                                        rec.PrimName + "\" is not in the file.");
+        state.Result.Warnings.push_back("The object \"" + rec.Name +
+            "\" was left out: its sculpted prim \"" + rec.PrimName + "\" is not in the file.");
         return;
     }
     budget.Take(prim->Width, prim->Height);
@@ -389,13 +386,13 @@ void ReadObject(TScObjects& project, const pugi::xml_node& element, const QStrin
     }
     std::unique_ptr<TScObject>& slot = state.Templates[{prim->Width, prim->Height}];
     if (!slot)
-        slot = std::make_unique<TScObject>(rec.PrimName, false,
-                                           TScPrimHold::Take(project.Prims(), *prim));
+        slot = std::make_unique<TScObject>(
+            rec.PrimName, false, TScPrimHold::Take(project.Prims(), *prim));
     TScObject* values = slot.get();
     values->Name = rec.Name.empty() ? project.NewObjectName() : rec.Name;
     if (!rec.TextureFile.empty() && !QFileInfo(QString::fromStdString(rec.TextureFile)).isFile())
-        state.Result.Warnings.push_back("The texture picture \"" + rec.TextureFile + "\" of the object \"" +
-                                        rec.Name + "\" is missing.");
+        state.Result.Warnings.push_back("The texture picture \"" + rec.TextureFile +
+            "\" of the object \"" + rec.Name + "\" is missing.");
     values->Locked = rec.Locked;
     values->Archived = rec.Archived;
     values->Position = rec.Position;
@@ -413,8 +410,8 @@ void ReadObject(TScObjects& project, const pugi::xml_node& element, const QStrin
 
 // Prims first, then objects, whatever the order of the blocks in the file: objects
 // refer to prims by name.
-void ReadContent(TScObjects& project, const pugi::xml_node& root, const QString& folder,
-                 TLoadState& state)
+void ReadContent(
+    TScObjects& project, const pugi::xml_node& root, const QString& folder, TLoadState& state)
 {
     TProjectLoadBudget budget;
     for (pugi::xml_node block = root.first_child(); block; block = block.next_sibling()) {
@@ -435,18 +432,18 @@ void ReadContent(TScObjects& project, const pugi::xml_node& root, const QString&
     }
 }
 
-}  // namespace
+} // namespace
 
 void TProjectLoadBudget::Take(int width, int height)
 {
     FUsed += static_cast<long long>(std::max(width, 0)) * std::max(height, 0) + kLoadItemPoints;
     if (FUsed > kMaxProjectLoadPoints)
         throw TScError("The project is too large to load (more than " +
-                       std::to_string(kMaxProjectLoadPoints) + " grid points).");
+            std::to_string(kMaxProjectLoadPoints) + " grid points).");
 }
 
-TScWriteResult SaveXmlProject(TScObjects& project, const std::string& fileName,
-                              const std::string& author)
+TScWriteResult SaveXmlProject(
+    TScObjects& project, const std::string& fileName, const std::string& author)
 {
     TScWriteResult result;
     project.PurgePrims();
@@ -492,7 +489,7 @@ TScReadResult LoadXmlProject(TScObjects& project, const std::string& fileName, i
 std::string LeftOutWarning(int leftOut, int maxObjects)
 {
     return std::to_string(leftOut) + (leftOut == 1 ? " object was" : " objects were") +
-           " left out at the \"Max Objects\" limit of " + std::to_string(maxObjects) + ".";
+        " left out at the \"Max Objects\" limit of " + std::to_string(maxObjects) + ".";
 }
 
 bool IsXmlProject(const std::string& fileName)

@@ -39,8 +39,8 @@ private:
 // file names coincide are written under distinct names so that every object finds
 // its own grid again. A texture picture that is missing keeps its reference. The
 // result names the file written or says why it could not be.
-TScWriteResult SaveXmlProject(TScObjects& project, const std::string& fileName,
-                              const std::string& author = {});
+TScWriteResult SaveXmlProject(
+    TScObjects& project, const std::string& fileName, const std::string& author = {});
 
 // Replaces project by the file's prims and objects. Errors (unreadable or malformed
 // file, wrong root or version, malformed booleans, sizes no sculpt grid has) are

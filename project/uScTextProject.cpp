@@ -101,7 +101,8 @@ void AppendVector(std::string& out, const TDbl3D& v)
 }
 
 // Calls fn(line) for every line of text; lines end at CR LF, CR or LF.
-template <class Fn> void ForEachLine(std::string_view text, Fn&& fn)
+template <class Fn>
+void ForEachLine(std::string_view text, Fn&& fn)
 {
     std::size_t p = 0;
     const std::size_t n = text.size();
@@ -135,16 +136,17 @@ void RequireTextProjectContent(const TScObjects& project)
         const std::string name = WithoutExtension(WithoutFolder(prim.FileName));
         if (name.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
             throw TScError("The object \"" + obj.Name +
-                           "\" cannot be saved in a text project: its sculpt map name holds a "
-                           "line break.");
+                "\" cannot be saved in a text project: its sculpt map name holds a "
+                "line break.");
         if (!IsSculptMapSize(prim.Width, prim.Height))
-            throw TScError("The object \"" + obj.Name + "\" cannot be saved in a text project: its grid of " +
-                           std::to_string(prim.Width) + " x " + std::to_string(prim.Height) +
-                           " points is no sculpt map size (1024 faces: 32x32, 64x16, 16x64, ...).");
+            throw TScError("The object \"" + obj.Name +
+                "\" cannot be saved in a text project: its grid of " + std::to_string(prim.Width) +
+                " x " + std::to_string(prim.Height) +
+                " points is no sculpt map size (1024 faces: 32x32, 64x16, 16x64, ...).");
     }
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> SplitTextProjectLine(std::string_view line)
 {
@@ -197,8 +199,8 @@ std::vector<std::string> SplitTextProjectLine(std::string_view line)
 std::string TextProjectField(std::string_view text)
 {
     const bool plain = !text.empty() && text.front() != '"' &&
-                       std::none_of(text.begin(), text.end(),
-                                    [](char c) { return c == ':' || c == '"' || IsBlank(c); });
+        std::none_of(
+            text.begin(), text.end(), [](char c) { return c == ':' || c == '"' || IsBlank(c); });
     if (plain)
         return std::string(text);
     std::string out = "\"";
@@ -224,8 +226,8 @@ std::string TextProjectRecord(const TScObject& obj)
     return out;
 }
 
-TScWriteResult SaveTextProject(TScObjects& project, const std::string& fileName, bool overwrite,
-                               int tgaSize)
+TScWriteResult SaveTextProject(
+    TScObjects& project, const std::string& fileName, bool overwrite, int tgaSize)
 {
     TScWriteResult result;
     const std::size_t mark = SaveWarnings().size();
@@ -237,7 +239,8 @@ TScWriteResult SaveTextProject(TScObjects& project, const std::string& fileName,
         SeparateSharedMapNames(project.Prims(), folder);
         std::string failed;
         for (int i = 0; i < project.Prims().Count(); ++i) {
-            TScWriteResult map = SaveToFolder(project.Prims()[i], folder, ".tga", overwrite, tgaSize);
+            TScWriteResult map =
+                SaveToFolder(project.Prims()[i], folder, ".tga", overwrite, tgaSize);
             result.Written.insert(result.Written.end(), map.Written.begin(), map.Written.end());
             if (!map.Ok())
                 failed += (failed.empty() ? "" : " ") + map.Error;
@@ -245,7 +248,7 @@ TScWriteResult SaveTextProject(TScObjects& project, const std::string& fileName,
         // The records would name maps that do not hold their grids.
         if (!failed.empty())
             throw TScError("The text project \"" + fileName + "\" was not written because " +
-                           "sculpt maps could not be written: " + failed);
+                "sculpt maps could not be written: " + failed);
         std::string text;
         text.reserve(static_cast<std::size_t>(project.Count()) * 128);
         for (int i = 0; i < project.Count(); ++i) {
@@ -313,8 +316,9 @@ TScReadResult LoadTextProject(TScObjects& project, const std::string& fileName, 
                 TADbl3D grid;
                 const TScReadResult map = LoadSculptFile(mapFile, stitchType, grid);
                 if (!map.Read)
-                    result.Warnings.push_back("The sculpt map \"" + mapFile + "\" could not be read (" +
-                                              map.Reason + "); the 32x32 primitive stands in for it.");
+                    result.Warnings.push_back("The sculpt map \"" + mapFile +
+                        "\" could not be read (" + map.Reason +
+                        "); the 32x32 primitive stands in for it.");
                 prims.AddLoaded(mapFile, stitchType, grid);
                 prim = prims.FindByName(mapFile);
                 newPrim = true;

@@ -26,8 +26,8 @@ inline constexpr std::size_t kMaxTextProjectSize = 16u << 20;
 // without objects or with a grid no sculpt map holds; the project file is not
 // written when a map could not be. The result lists the files written, the
 // renames (also added to the save warnings) and the error.
-TScWriteResult SaveTextProject(TScObjects& project, const std::string& fileName, bool overwrite,
-                               int tgaSize);
+TScWriteResult SaveTextProject(
+    TScObjects& project, const std::string& fileName, bool overwrite, int tgaSize);
 
 // Replaces project by the file's objects when it holds at least one record (a line
 // of five or more fields); otherwise, and when the file does not exist, the project

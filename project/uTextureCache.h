@@ -27,7 +27,7 @@ void KeepTextureCache(const std::string& file, const QImage& image, const std::s
 
 enum class TTextureCacheRead {
     Missing, // no file of that name
-    Loaded, // image holds the picture
+    Loaded,  // image holds the picture
     Invalid, // the file is not a cache of a width x height picture (image unchanged)
 };
 // The picture cached under file, from memory or from the file. An entry of

@@ -38,8 +38,8 @@ enum class TViewSideId : std::int32_t {
     Front = 0, // viewer on -Y
     Right = 1, // viewer on +X
     Below = 2, // viewer on -Z
-    Back = 3, // viewer on +Y
-    Left = 4, // viewer on -X
+    Back = 3,  // viewer on +Y
+    Left = 4,  // viewer on -X
     Above = 5, // viewer on +Z
 };
 

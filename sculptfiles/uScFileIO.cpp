@@ -28,7 +28,13 @@ struct TRatioColumns {
     int Columns;
 };
 constexpr TRatioColumns kRatioColumns[] = {
-    {1.0, 33}, {4.0, 65}, {16.0, 129}, {64.0, 257}, {0.25, 17}, {0.0625, 9}, {0.015625, 5},
+    {1.0, 33},
+    {4.0, 65},
+    {16.0, 129},
+    {64.0, 257},
+    {0.25, 17},
+    {0.0625, 9},
+    {0.015625, 5},
 };
 constexpr int kScales[] = {2, 4, 8, 16};
 
@@ -64,7 +70,7 @@ void SampleLine(const QImage& image, int y, int k, bool legacy, std::vector<TDbl
 std::string NoMapSize(int width, int height)
 {
     return "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels is no sculpt map";
+        " pixels is no sculpt map";
 }
 
 // Reads the map into grid; returns why it could not, or "" when it did.
@@ -143,7 +149,7 @@ std::string WriteFailureLine(const std::string& name, const std::string& reason)
     return "Error: cannot write file \"" + name + "\": " + reason;
 }
 
-}  // namespace
+} // namespace
 
 std::uint8_t CoordToByte(double v)
 {
@@ -158,8 +164,8 @@ std::uint8_t CoordToByte(double v)
 std::uint32_t CoordToColor(const TDbl3D& p)
 {
     return static_cast<std::uint32_t>(CoordToByte(p[0])) |
-           static_cast<std::uint32_t>(CoordToByte(p[1])) << 8 |
-           static_cast<std::uint32_t>(CoordToByte(p[2])) << 16;
+        static_cast<std::uint32_t>(CoordToByte(p[1])) << 8 |
+        static_cast<std::uint32_t>(CoordToByte(p[2])) << 16;
 }
 
 TStitchType DetectStitchType(const TADbl3D& grid, int width, int height, TStitchType requested)
@@ -242,7 +248,8 @@ void WriteSculptImage(const std::string& fileName, const TADbl3D& grid, int tgaS
         auto* line = reinterpret_cast<QRgb*>(bitmap.ScanLine(y));
         const int gridRow = height - 1 - (y + half) / k;
         if (gridRow == lastRow) {
-            std::memcpy(line, bitmap.ScanLine(y - 1), static_cast<std::size_t>(imageWidth) * sizeof(QRgb));
+            std::memcpy(
+                line, bitmap.ScanLine(y - 1), static_cast<std::size_t>(imageWidth) * sizeof(QRgb));
             continue;
         }
         lastRow = gridRow;
@@ -258,8 +265,8 @@ void WriteSculptImage(const std::string& fileName, const TADbl3D& grid, int tgaS
     bitmap.SaveToFile(fileName);
 }
 
-std::string SaveSculptImage(const std::string& fileName, const TADbl3D& grid, int tgaSize,
-                            bool overwrite)
+std::string SaveSculptImage(
+    const std::string& fileName, const TADbl3D& grid, int tgaSize, bool overwrite)
 {
     if (grid.empty())
         return {};
@@ -309,7 +316,7 @@ TScReadResult LoadSculptFile(const std::string& fileName, TStitchType& stitchTyp
 }
 
 std::string SaveSculptFile(const std::string& fileName, TStitchType stitchType, const TADbl3D& grid,
-                           int tgaSize, bool overwrite)
+    int tgaSize, bool overwrite)
 {
     const std::string ext = UpperExt(fileName);
     if (IsImageExt(ext))

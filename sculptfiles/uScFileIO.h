@@ -26,7 +26,7 @@ TScReadResult LoadSculptFile(const std::string& fileName, TStitchType& stitchTyp
 // the name written, "" when nothing was written. Raises TScError when the object
 // XML file cannot be written.
 std::string SaveSculptFile(const std::string& fileName, TStitchType stitchType, const TADbl3D& grid,
-                           int tgaSize, bool overwrite);
+    int tgaSize, bool overwrite);
 
 // Reads a sculpt map image; any failure (unreadable file, unsupported aspect ratio
 // or pixel scale) gives the "32x32" primitive without a message, and the result
@@ -48,8 +48,8 @@ void WriteSculptImage(const std::string& fileName, const TADbl3D& grid, int tgaS
 // otherwise (".bmp" too), under AutoRename's name with overwrite ("File
 // OverWrite"). Returns that name; "" when the grid is empty or writing failed (the
 // failure is added to the save warnings).
-std::string SaveSculptImage(const std::string& fileName, const TADbl3D& grid, int tgaSize,
-                            bool overwrite);
+std::string SaveSculptImage(
+    const std::string& fileName, const TADbl3D& grid, int tgaSize, bool overwrite);
 
 // requested unless it is stAutoDetect; otherwise the type the grid's seams show.
 TStitchType DetectStitchType(const TADbl3D& grid, int width, int height, TStitchType requested);

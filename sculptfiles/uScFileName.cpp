@@ -38,7 +38,7 @@ std::string ThreeDigits(int counter)
     return digits;
 }
 
-}  // namespace
+} // namespace
 
 std::string AutoRename(const std::string& baseName, const std::string& ext, bool overwrite)
 {
@@ -72,7 +72,7 @@ std::string AutoRename(const std::string& baseName, const std::string& ext, bool
 }
 
 std::string AutoRenameSet(const std::string& baseName, const std::vector<std::string>& suffixes,
-                          const std::string& ext, bool overwrite)
+    const std::string& ext, bool overwrite)
 {
     if (overwrite)
         return baseName;
@@ -97,7 +97,8 @@ std::string AutoRenameSet(const std::string& baseName, const std::vector<std::st
         candidate = base + "_" + ThreeDigits(++counter);
     if (candidate != baseName)
         for (const std::string& suffix : suffixes)
-            AddSaveWarning(WithoutFolder(baseName + suffix) + " is Renamed to \"" + candidate + suffix + ext + "\".");
+            AddSaveWarning(WithoutFolder(baseName + suffix) + " is Renamed to \"" + candidate +
+                suffix + ext + "\".");
     return candidate;
 }
 
@@ -160,7 +161,7 @@ void CreateTempFolder()
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/ORIVEN-XXXXXX"));
     if (!dir.isValid())
         throw TScError("Cannot create the temporary folder in \"" + QDir::tempPath().toStdString() +
-                       "\": " + dir.errorString().toStdString());
+            "\": " + dir.errorString().toStdString());
     dir.setAutoRemove(false);
     gTempFolder = dir.path().toStdString() + "/";
 }

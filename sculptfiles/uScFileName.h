@@ -16,7 +16,7 @@ std::string AutoRename(const std::string& baseName, const std::string& ext, bool
 // file of the set is free; with overwrite, baseName. Each renamed file is noted in
 // the save warnings.
 std::string AutoRenameSet(const std::string& baseName, const std::vector<std::string>& suffixes,
-                          const std::string& ext, bool overwrite);
+    const std::string& ext, bool overwrite);
 
 // The warnings collected during one save: lines separated by CR LF.
 const std::string& SaveWarnings();

@@ -116,7 +116,7 @@ TDbl3D ReadPoint(const TParts& parts, std::string& scratch)
     if (parts.Count != 4)
         return {0.0, 0.0, 0.0};
     return {ReadNumber(parts.Part[1], scratch), ReadNumber(parts.Part[2], scratch),
-            ReadNumber(parts.Part[3], scratch)};
+        ReadNumber(parts.Part[3], scratch)};
 }
 
 bool StartsWith(std::string_view s, std::string_view prefix)
@@ -182,7 +182,7 @@ constexpr std::array<TSphereSize, 7> kSphereSizes{{
     {1022, 5, 257},
 }};
 
-}  // namespace
+} // namespace
 
 bool ReadSphereObjData(std::string_view bytes, TStitchType& stitchType, TADbl3D& grid)
 {
@@ -193,7 +193,7 @@ bool ReadSphereObjData(std::string_view bytes, TStitchType& stitchType, TADbl3D&
             ++count;
     });
     const auto size = std::find_if(kSphereSizes.begin(), kSphereSizes.end(),
-                                   [count](const TSphereSize& s) { return s.VertexCount == count; });
+        [count](const TSphereSize& s) { return s.VertexCount == count; });
     if (size == kSphereSizes.end()) {
         MakePrimitive("32x32", stitchType, grid);
         return false;
@@ -309,7 +309,7 @@ bool ReadPeldroObjData(std::string_view bytes, TStitchType& stitchType, TADbl3D&
             const std::string_view corner = parts.Part[static_cast<std::size_t>(i)];
             const std::size_t slash = corner.find('/');
             if (slash == std::string_view::npos)
-                continue;  // texture index -1 names no entry
+                continue; // texture index -1 names no entry
             const std::string_view rest = corner.substr(slash + 1);
             const std::int32_t texture = ReadIndex(rest.substr(0, rest.find('/')), 1);
             if (texture < 1 || static_cast<std::size_t>(texture) > textureKey.size())
@@ -326,7 +326,7 @@ bool ReadPeldroObjData(std::string_view bytes, TStitchType& stitchType, TADbl3D&
 
     // Pass 4: parse only the vertices that lattice points take. Corners naming no vertex
     // of the list (0, negative, past the end) leave their point at (0, 0, 0).
-    std::vector<std::pair<std::int32_t, std::int32_t>> wanted;  // (vertex index, key)
+    std::vector<std::pair<std::int32_t, std::int32_t>> wanted; // (vertex index, key)
     wanted.reserve(points);
     for (std::size_t key = 0; key < points; ++key) {
         const std::int32_t vi = vertexOf[key];

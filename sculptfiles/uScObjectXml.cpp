@@ -153,7 +153,7 @@ std::string ParseErrorText(const pugi::xml_parse_result& res, std::string_view b
         }
     }
     return std::string(res.description()) + " (line " + std::to_string(line) + ", column " +
-           std::to_string(column) + ").";
+        std::to_string(column) + ").";
 }
 
 void ReadDocument(std::string_view bytes, TStitchType& stitchType, TADbl3D& grid)
@@ -187,7 +187,8 @@ void ReadDocument(std::string_view bytes, TStitchType& stitchType, TADbl3D& grid
         // Never allocate by an unchecked field; a grid needs two points per side.
         if (w < 2 || h < 2 || w > kMaxGridSide || h > kMaxGridSide) {
             refused = child;
-            refusal = "grid size " + std::to_string(w) + " x " + std::to_string(h) + " is out of range.";
+            refusal =
+                "grid size " + std::to_string(w) + " x " + std::to_string(h) + " is out of range.";
             break;
         }
         lastObject = child;
@@ -219,7 +220,7 @@ void ReadDocument(std::string_view bytes, TStitchType& stitchType, TADbl3D& grid
         throw TScError(refusal);
 }
 
-}  // namespace
+} // namespace
 
 std::string XmlEscape(std::string_view text)
 {
@@ -227,12 +228,24 @@ std::string XmlEscape(std::string_view text)
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
+            break;
         }
     }
     return out;
@@ -391,7 +404,7 @@ std::string ObjectXmlText(TStitchType stitchType, const TADbl3D& grid, const std
 }
 
 void WriteObjectXml(const std::string& fileName, TStitchType stitchType, const TADbl3D& grid,
-                    const std::string& author)
+    const std::string& author)
 {
     WriteFileAtomically(fileName, ObjectXmlText(stitchType, grid, author));
 }
@@ -431,7 +444,8 @@ TScReadResult ReadObjectXml(const std::string& fileName, TStitchType& stitchType
     return ReadObjectXmlData(bytes, stitchType, grid);
 }
 
-std::string SculptedPrimXmlText(const std::string& fileName, TStitchType stitchType, const TADbl3D& grid)
+std::string SculptedPrimXmlText(
+    const std::string& fileName, TStitchType stitchType, const TADbl3D& grid)
 {
     if (grid.empty())
         return {};

@@ -47,11 +47,12 @@ TStitchType StitchTypeFromName(std::string_view name);
 
 // The object XML file text: 8-bit text, CR LF line ends. author is written as the
 // (escaped) text of the "author" element.
-std::string ObjectXmlText(TStitchType stitchType, const TADbl3D& grid, const std::string& author = {});
+std::string ObjectXmlText(
+    TStitchType stitchType, const TADbl3D& grid, const std::string& author = {});
 // Writes the object XML file, replacing an existing file through a temporary file.
 // Raises TScError when it cannot be written.
 void WriteObjectXml(const std::string& fileName, TStitchType stitchType, const TADbl3D& grid,
-                    const std::string& author = {});
+    const std::string& author = {});
 // Reads an object XML file: the file's stitching type replaces stitchType; the grid
 // is fitted uniformly into the sculpt range. Errors are shown as "XML Read Error: "
 // with the reason and reading stops; grid then keeps what was read (a 33 x 33 grid
@@ -63,7 +64,8 @@ TScReadResult ReadObjectXmlData(std::string_view bytes, TStitchType& stitchType,
 // The `sculpted_prim` element of a prim (the project file's copy of its grid), every
 // line ended by CR LF; the "name" element holds fileName without its folder.
 // Empty when the grid has no rows.
-std::string SculptedPrimXmlText(const std::string& fileName, TStitchType stitchType, const TADbl3D& grid);
+std::string SculptedPrimXmlText(
+    const std::string& fileName, TStitchType stitchType, const TADbl3D& grid);
 
 // Brings the grid into the sculpt range: uniformly scaled and centred when its
 // largest extent exceeds the range, otherwise axes that stick out are shifted.

@@ -24,7 +24,7 @@ bool IsBlank(char c)
 std::vector<std::string_view> SplitSizeName(std::string_view s)
 {
     std::vector<std::string_view> parts;
-    s = s.substr(0, s.find('\0'));  // a name ends at a NUL, as a C string would
+    s = s.substr(0, s.find('\0')); // a name ends at a NUL, as a C string would
     std::size_t p = 0;
     while (p < s.size() && IsBlank(s[p]))
         ++p;
@@ -113,7 +113,7 @@ void MakeCylinder(TADbl3D& g, int width, int height)
     }
 }
 
-}  // namespace
+} // namespace
 
 void MakePrimitive(const std::string& name, TStitchType& stitchType, TADbl3D& grid)
 {

@@ -62,7 +62,7 @@ bool FileHoldsGrid(const std::string& path, TStitchType stitchType, const TADbl3
     return SameGrid(grid, readGrid);
 }
 
-}  // namespace
+} // namespace
 
 TScPrim* FindCopy(const TScPrimTbl& table, const TScPrim* source)
 {
@@ -96,7 +96,8 @@ TScPrim& TScPrims::Acquire(const std::string& fileName, TStitchType stitchType)
     TADbl3D grid;
     const bool isFile = IsSculptFileName(fileName);
     LoadSculptFile(fileName, stitchType, grid);
-    auto prim = std::make_unique<TScPrim>(isFile ? fileName : UniqueName(fileName), grid, stitchType);
+    auto prim =
+        std::make_unique<TScPrim>(isFile ? fileName : UniqueName(fileName), grid, stitchType);
     prim->RefCount = 1;
     return Append(std::move(prim));
 }
@@ -147,7 +148,7 @@ std::string TScPrims::UniqueName(const std::string& base) const
 int TScPrims::IndexOfName(const std::string& fileName) const
 {
     const auto it = std::find_if(Items.begin(), Items.end(),
-                                 [&](const std::unique_ptr<TScPrim>& p) { return p->FileName == fileName; });
+        [&](const std::unique_ptr<TScPrim>& p) { return p->FileName == fileName; });
     return it == Items.end() ? -1 : static_cast<int>(it - Items.begin());
 }
 
@@ -178,8 +179,8 @@ void TScPrims::Snapshot(TScPrims& target, TScPrimTbl& table)
         table.push_back({prim.get(), &target.AddCopy(*prim)});
 }
 
-TScWriteResult SaveToFolder(TScPrim& prim, const std::string& folder, const std::string& ext,
-                            bool overwrite, int tgaSize)
+TScWriteResult SaveToFolder(
+    TScPrim& prim, const std::string& folder, const std::string& ext, bool overwrite, int tgaSize)
 {
     TScWriteResult result;
     std::string dir = folder;
@@ -188,7 +189,9 @@ TScWriteResult SaveToFolder(TScPrim& prim, const std::string& folder, const std:
     const std::string name = WithoutFolder(prim.FileName);
     const std::string ownExt = ExtensionOf(name);
     const std::string base = name.substr(0, name.size() - ownExt.size());
-    const std::string useExt = WrittenExtension(!ext.empty() ? ext : !ownExt.empty() ? ownExt : ".xml");
+    const std::string useExt = WrittenExtension(!ext.empty() ? ext
+            : !ownExt.empty()                                ? ownExt
+                                                             : ".xml");
 
     const std::string target = dir + base + useExt;
     const bool exists = FileExists(target);

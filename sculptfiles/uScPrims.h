@@ -84,8 +84,8 @@ private:
 // written with tgaSize ("Tga Size", see WriteSculptImage). FileName becomes the
 // bare name (no folder) of the file that holds the grid. The result lists the
 // file written, or says why it could not be (FileName is then unchanged).
-TScWriteResult SaveToFolder(TScPrim& prim, const std::string& folder, const std::string& ext,
-                            bool overwrite, int tgaSize);
+TScWriteResult SaveToFolder(
+    TScPrim& prim, const std::string& folder, const std::string& ext, bool overwrite, int tgaSize);
 
 // The prim's sculpted_prim element for the project file, lines ended by CR LF; empty
 // when the grid has no rows.

@@ -91,9 +91,11 @@ double PointTriangleDistance(const TDbl3D& p, const TDbl3D& a, const TDbl3D& b, 
 {
     const TDbl3D ab = Sub(b, a);
     const TDbl3D ac = Sub(c, a);
-    const TDbl3D n{ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2], ab[0] * ac[1] - ab[1] * ac[0]};
+    const TDbl3D n{ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2],
+        ab[0] * ac[1] - ab[1] * ac[0]};
     if (Dot(n, n) <= 1e-24 * Dot(ab, ab) * Dot(ac, ac) || Dot(n, n) == 0.0)
-        return std::min({PointSegmentDistance(p, a, b), PointSegmentDistance(p, b, c), PointSegmentDistance(p, c, a)});
+        return std::min({PointSegmentDistance(p, a, b), PointSegmentDistance(p, b, c),
+            PointSegmentDistance(p, c, a)});
     const TDbl3D ap = Sub(p, a);
     const auto dist = [&p](const TDbl3D& q) { return std::sqrt(Dot(Sub(p, q), Sub(p, q))); };
     const auto along = [](const TDbl3D& from, const TDbl3D& dir, double t) {
@@ -125,7 +127,8 @@ double PointTriangleDistance(const TDbl3D& p, const TDbl3D& a, const TDbl3D& b, 
     const double sum = va + vb + vc;
     const double v = vb / sum;
     const double w = vc / sum;
-    return dist(TDbl3D{a[0] + ab[0] * v + ac[0] * w, a[1] + ab[1] * v + ac[1] * w, a[2] + ab[2] * v + ac[2] * w});
+    return dist(TDbl3D{
+        a[0] + ab[0] * v + ac[0] * w, a[1] + ab[1] * v + ac[1] * w, a[2] + ab[2] * v + ac[2] * w});
 }
 
 double Quantised(double v)
@@ -204,20 +207,23 @@ TWorldPixel WorldPixelAt(const TWorldSampling& sampling, TStitchType stitchType,
     return p;
 }
 
-TADbl3D WorldGridFromImage(const QImage& image, TStitchType stitchType, const TWorldSampling& sampling)
+TADbl3D WorldGridFromImage(
+    const QImage& image, TStitchType stitchType, const TWorldSampling& sampling)
 {
     if (sampling.Rows <= 0 || sampling.Columns <= 0 || image.width() != sampling.Width ||
         image.height() != sampling.Height)
         return {};
-    const QImage argb = image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32
-                            ? image
-                            : image.convertToFormat(QImage::Format_ARGB32);
+    const QImage argb =
+        image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32
+        ? image
+        : image.convertToFormat(QImage::Format_ARGB32);
     TADbl3D grid(static_cast<std::size_t>(sampling.Rows),
-                 std::vector<TDbl3D>(static_cast<std::size_t>(sampling.Columns)));
+        std::vector<TDbl3D>(static_cast<std::size_t>(sampling.Columns)));
     for (int i = 0; i < sampling.Rows; ++i) {
         for (int j = 0; j < sampling.Columns; ++j) {
             const TWorldPixel p = WorldPixelAt(sampling, stitchType, i, j);
-            const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(sampling.Height - 1 - p.Y));
+            const auto* line =
+                reinterpret_cast<const QRgb*>(argb.constScanLine(sampling.Height - 1 - p.Y));
             const QRgb px = line[p.X];
             grid[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = {
                 ByteToCoord(qRed(px)), ByteToCoord(qGreen(px)), ByteToCoord(qBlue(px))};
@@ -232,11 +238,12 @@ TWorldSampling WorldSamplingOfSculptGrid(const TADbl3D& grid, int pixelsPerFace,
     const int height = static_cast<int>(grid.size());
     if (width < 2 || height < 2 || pixelsPerFace <= 0)
         return WorldSampling(0, 0, WorldLodSides(lod));
-    return WorldSampling((width - 1) * pixelsPerFace, (height - 1) * pixelsPerFace, WorldLodSides(lod));
+    return WorldSampling(
+        (width - 1) * pixelsPerFace, (height - 1) * pixelsPerFace, WorldLodSides(lod));
 }
 
-TADbl3D WorldGridFromSculptGrid(const TADbl3D& grid, int pixelsPerFace, TStitchType stitchType,
-                                TWorldLod lod)
+TADbl3D WorldGridFromSculptGrid(
+    const TADbl3D& grid, int pixelsPerFace, TStitchType stitchType, TWorldLod lod)
 {
     const TWorldSampling s = WorldSamplingOfSculptGrid(grid, pixelsPerFace, lod);
     if (s.Rows <= 0 || s.Columns <= 0)
@@ -247,16 +254,18 @@ TADbl3D WorldGridFromSculptGrid(const TADbl3D& grid, int pixelsPerFace, TStitchT
     const int half = k / 2;
     // The map paints vertex c over the pixels c*k - k/2 ... c*k + k/2 - 1 and grid
     // row 0 at the bottom, so a pixel's vertex is found without painting the map.
-    TADbl3D out(static_cast<std::size_t>(s.Rows), std::vector<TDbl3D>(static_cast<std::size_t>(s.Columns)));
+    TADbl3D out(
+        static_cast<std::size_t>(s.Rows), std::vector<TDbl3D>(static_cast<std::size_t>(s.Columns)));
     for (int i = 0; i < s.Rows; ++i) {
         for (int j = 0; j < s.Columns; ++j) {
             const TWorldPixel p = WorldPixelAt(s, stitchType, i, j);
             const int line = s.Height - 1 - p.Y;
             const int fromTop = std::min((line + half) / k, height - 1);
             const int column = std::min((p.X + half) / k, width - 1);
-            const TDbl3D& v = grid[static_cast<std::size_t>(height - 1 - fromTop)][static_cast<std::size_t>(column)];
-            out[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = {Quantised(v[0]), Quantised(v[1]),
-                                                                             Quantised(v[2])};
+            const TDbl3D& v = grid[static_cast<std::size_t>(height - 1 - fromTop)]
+                                  [static_cast<std::size_t>(column)];
+            out[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = {
+                Quantised(v[0]), Quantised(v[1]), Quantised(v[2])};
         }
     }
     return out;
@@ -279,16 +288,21 @@ double LargestLodDistance(const TADbl3D& full, const TADbl3D& coarse)
     };
     double largest = 0.0;
     for (int a = 0; a < rows; ++a) {
-        const int r0 = std::min(static_cast<int>(static_cast<double>(a) / (rows - 1) * (coarseRows - 1)), coarseRows - 2);
+        const int r0 =
+            std::min(static_cast<int>(static_cast<double>(a) / (rows - 1) * (coarseRows - 1)),
+                coarseRows - 2);
         for (int b = 0; b < columns; ++b) {
-            const int c0 =
-                std::min(static_cast<int>(static_cast<double>(b) / (columns - 1) * (coarseColumns - 1)), coarseColumns - 2);
+            const int c0 = std::min(
+                static_cast<int>(static_cast<double>(b) / (columns - 1) * (coarseColumns - 1)),
+                coarseColumns - 2);
             const TDbl3D& p = full[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)];
             double nearest = std::numeric_limits<double>::infinity();
             for (int r = std::max(r0 - 1, 0); r <= std::min(r0 + 1, coarseRows - 2); ++r) {
                 for (int c = std::max(c0 - 1, 0); c <= std::min(c0 + 1, coarseColumns - 2); ++c) {
-                    nearest = std::min(nearest, PointTriangleDistance(p, at(r, c), at(r, c + 1), at(r + 1, c + 1)));
-                    nearest = std::min(nearest, PointTriangleDistance(p, at(r, c), at(r + 1, c + 1), at(r + 1, c)));
+                    nearest = std::min(nearest,
+                        PointTriangleDistance(p, at(r, c), at(r, c + 1), at(r + 1, c + 1)));
+                    nearest = std::min(nearest,
+                        PointTriangleDistance(p, at(r, c), at(r + 1, c + 1), at(r + 1, c)));
                 }
             }
             largest = std::max(largest, nearest);

@@ -51,14 +51,15 @@ TWorldPixel WorldPixelAt(const TWorldSampling& sampling, TStitchType stitchType,
 // the grid can stand in for an editor grid. The viewer's own coordinates are
 // (b / 255 - 0.5): the same surface scaled by 128 / 255 (kWorldUnitsPerCoord)
 // and shifted by -0.5 / 255.
-TADbl3D WorldGridFromImage(const QImage& image, TStitchType stitchType, const TWorldSampling& sampling);
+TADbl3D WorldGridFromImage(
+    const QImage& image, TStitchType stitchType, const TWorldSampling& sampling);
 
 // The grid the viewer builds at lod from a sculpt grid written as a map of
 // pixelsPerFace pixels per face ("Tga Size" / 32), without writing the map: every
 // sampled pixel takes the quantised colour of the vertex whose square covers it.
 // Empty for an empty grid or a non-positive scale.
-TADbl3D WorldGridFromSculptGrid(const TADbl3D& grid, int pixelsPerFace, TStitchType stitchType,
-                                TWorldLod lod);
+TADbl3D WorldGridFromSculptGrid(
+    const TADbl3D& grid, int pixelsPerFace, TStitchType stitchType, TWorldLod lod);
 // The sampling WorldGridFromSculptGrid uses for that grid and scale.
 TWorldSampling WorldSamplingOfSculptGrid(const TADbl3D& grid, int pixelsPerFace, TWorldLod lod);
 

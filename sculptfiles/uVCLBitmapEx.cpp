@@ -54,12 +54,18 @@ TPictureFormat FormatOf(const std::string& fileName)
 const char* FormatName(TPictureFormat format)
 {
     switch (format) {
-    case TPictureFormat::Jpeg: return "JPEG";
-    case TPictureFormat::Png: return "PNG";
-    case TPictureFormat::Psd: return "PSD";
-    case TPictureFormat::Bmp: return "BMP";
-    case TPictureFormat::Tga: return "TGA";
-    case TPictureFormat::None: break;
+    case TPictureFormat::Jpeg:
+        return "JPEG";
+    case TPictureFormat::Png:
+        return "PNG";
+    case TPictureFormat::Psd:
+        return "PSD";
+    case TPictureFormat::Bmp:
+        return "BMP";
+    case TPictureFormat::Tga:
+        return "TGA";
+    case TPictureFormat::None:
+        break;
     }
     return "";
 }
@@ -72,13 +78,13 @@ constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
 bool SizeAllowed(std::uint64_t width, std::uint64_t height)
 {
     return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
-           width * height <= kMaxPixels;
+        width * height <= kMaxPixels;
 }
 
 std::string SizeRefusal(std::uint64_t width, std::uint64_t height)
 {
     return "the picture size " + std::to_string(width) + " x " + std::to_string(height) +
-           " is not supported.";
+        " is not supported.";
 }
 
 // Library messages come without a final full stop; ours have one.
@@ -107,7 +113,7 @@ constexpr int kMaxJpegScans = 100;
 constexpr long kMaxJpegMemory = 512L << 20;
 
 struct TJpegError {
-    jpeg_error_mgr Manager;  // first, so that cinfo->err points at the whole record
+    jpeg_error_mgr Manager; // first, so that cinfo->err points at the whole record
     std::jmp_buf Jump;
     char Message[JMSG_LENGTH_MAX];
 };
@@ -164,8 +170,8 @@ struct TJpegDecodeState {
     QImage Image;
 };
 
-void JpegRowToArgb(const JSAMPLE* src, std::uint8_t* dst, int width, J_COLOR_SPACE space,
-                   bool adobeCmyk)
+void JpegRowToArgb(
+    const JSAMPLE* src, std::uint8_t* dst, int width, J_COLOR_SPACE space, bool adobeCmyk)
 {
     for (int x = 0; x < width; ++x, dst += 4) {
         if (space == JCS_GRAYSCALE) {
@@ -204,33 +210,39 @@ bool RunJpegDecode(TJpegDecodeState& s, const unsigned char* data, std::size_t s
     jpeg_mem_src(&s.Info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&s.Info, TRUE);
     if (!SizeAllowed(s.Info.image_width, s.Info.image_height))
-        JpegFailSize(reinterpret_cast<j_common_ptr>(&s.Info), s.Info.image_width,
-                     s.Info.image_height);
+        JpegFailSize(
+            reinterpret_cast<j_common_ptr>(&s.Info), s.Info.image_width, s.Info.image_height);
     switch (s.Info.jpeg_color_space) {
-    case JCS_GRAYSCALE: s.Info.out_color_space = JCS_GRAYSCALE; break;
+    case JCS_GRAYSCALE:
+        s.Info.out_color_space = JCS_GRAYSCALE;
+        break;
     case JCS_CMYK:
-    case JCS_YCCK: s.Info.out_color_space = JCS_CMYK; break;
-    default: s.Info.out_color_space = JCS_RGB; break;
+    case JCS_YCCK:
+        s.Info.out_color_space = JCS_CMYK;
+        break;
+    default:
+        s.Info.out_color_space = JCS_RGB;
+        break;
     }
     jpeg_start_decompress(&s.Info);
     const int components = s.Info.out_color_space == JCS_GRAYSCALE ? 1
-                           : s.Info.out_color_space == JCS_CMYK    ? 4
+        : s.Info.out_color_space == JCS_CMYK                       ? 4
                                                                    : 3;
     if (s.Info.output_components != components)
         JpegFail(reinterpret_cast<j_common_ptr>(&s.Info), "unexpected colour layout");
     const int width = static_cast<int>(s.Info.output_width);
-    JSAMPARRAY row = (*s.Info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s.Info),
-                                                 JPOOL_IMAGE, s.Info.output_width * components, 1);
+    JSAMPARRAY row = (*s.Info.mem->alloc_sarray)(
+        reinterpret_cast<j_common_ptr>(&s.Info), JPOOL_IMAGE, s.Info.output_width * components, 1);
     s.Image = QImage(width, static_cast<int>(s.Info.output_height), QImage::Format_ARGB32);
     if (s.Image.isNull())
-        JpegFail(reinterpret_cast<j_common_ptr>(&s.Info),
-                 "there is not enough memory for the picture");
+        JpegFail(
+            reinterpret_cast<j_common_ptr>(&s.Info), "there is not enough memory for the picture");
     while (s.Info.output_scanline < s.Info.output_height) {
         const int y = static_cast<int>(s.Info.output_scanline);
         if (jpeg_read_scanlines(&s.Info, row, 1) != 1)
             JpegFail(reinterpret_cast<j_common_ptr>(&s.Info), "the file is truncated");
-        JpegRowToArgb(row[0], s.Image.scanLine(y), width, s.Info.out_color_space,
-                      s.Info.saw_Adobe_marker);
+        JpegRowToArgb(
+            row[0], s.Image.scanLine(y), width, s.Info.out_color_space, s.Info.saw_Adobe_marker);
     }
     jpeg_finish_decompress(&s.Info);
     jpeg_destroy_decompress(&s.Info);
@@ -250,7 +262,7 @@ TDecoded DecodeJpeg(std::string_view bytes)
 struct TJpegEncodeState {
     jpeg_compress_struct Info{};
     TJpegError Error;
-    unsigned char* Output = nullptr;  // malloc'd by libjpeg's memory destination
+    unsigned char* Output = nullptr; // malloc'd by libjpeg's memory destination
     unsigned long OutputSize = 0;
 };
 
@@ -271,8 +283,8 @@ bool RunJpegEncode(TJpegEncodeState& s, const QImage& image, int quality)
     jpeg_set_defaults(&s.Info);
     jpeg_set_quality(&s.Info, quality, TRUE);
     jpeg_start_compress(&s.Info, TRUE);
-    JSAMPARRAY row = (*s.Info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&s.Info),
-                                                 JPOOL_IMAGE, s.Info.image_width * 3, 1);
+    JSAMPARRAY row = (*s.Info.mem->alloc_sarray)(
+        reinterpret_cast<j_common_ptr>(&s.Info), JPOOL_IMAGE, s.Info.image_width * 3, 1);
     while (s.Info.next_scanline < s.Info.image_height) {
         const std::uint8_t* src = image.constScanLine(static_cast<int>(s.Info.next_scanline));
         JSAMPLE* dst = row[0];
@@ -320,7 +332,9 @@ void PngErrorFn(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
-void PngWarningFn(png_structp, png_const_charp) {}
+void PngWarningFn(png_structp, png_const_charp)
+{
+}
 
 struct TPngReadState {
     TPngError Error;
@@ -381,8 +395,7 @@ bool RunPngDecode(TPngReadState& s)
     if (!SizeAllowed(width, height))
         PngFailSize(s, width, height);
     const std::uint64_t pixelBits = std::uint64_t{width} * height *
-                                    png_get_bit_depth(s.Png, s.Info) *
-                                    png_get_channels(s.Png, s.Info);
+        png_get_bit_depth(s.Png, s.Info) * png_get_channels(s.Png, s.Info);
     if (pixelBits / 8 > kMaxDeflateRatio * s.Size)
         PngFail(s, "the file is too short for its picture size");
     const int colorType = png_get_color_type(s.Png, s.Info);
@@ -470,7 +483,7 @@ struct TPngWriteState {
     png_structp Png = nullptr;
     png_infop Info = nullptr;
     std::string Output;
-    QByteArray Author;  // Latin-1, as tEXt requires
+    QByteArray Author; // Latin-1, as tEXt requires
     png_text Text{};
 };
 
@@ -487,7 +500,9 @@ void PngWriteFn(png_structp png, png_bytep data, png_size_t count)
         png_error(png, "not enough memory");
 }
 
-void PngFlushFn(png_structp) {}
+void PngFlushFn(png_structp)
+{
+}
 
 // No object with a destructor lives in this frame (see the top of the file).
 bool RunPngEncode(TPngWriteState& s, const QImage& image, bool withAlpha)
@@ -506,9 +521,9 @@ bool RunPngEncode(TPngWriteState& s, const QImage& image, bool withAlpha)
     }
     png_set_write_fn(s.Png, &s, PngWriteFn, PngFlushFn);
     png_set_IHDR(s.Png, s.Info, static_cast<png_uint_32>(image.width()),
-                 static_cast<png_uint_32>(image.height()), 8,
-                 withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        static_cast<png_uint_32>(image.height()), 8,
+        withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(s.Png, 9);
     // No gAMA, sRGB, cHRM or iCCP: viewers would colour-correct the sculpt data.
     static char authorKey[] = "Author";
@@ -520,7 +535,7 @@ bool RunPngEncode(TPngWriteState& s, const QImage& image, bool withAlpha)
     png_write_info(s.Png, s.Info);
     png_set_bgr(s.Png);
     if (!withAlpha)
-        png_set_filler(s.Png, 0, PNG_FILLER_AFTER);  // drops the A byte
+        png_set_filler(s.Png, 0, PNG_FILLER_AFTER); // drops the A byte
     for (int y = 0; y < image.height(); ++y)
         png_write_row(s.Png, image.constScanLine(y));
     png_write_end(s.Png, nullptr);
@@ -553,7 +568,7 @@ std::uint32_t GetLE(std::string_view bytes, std::size_t pos, int count)
 void CheckBmpDataPresent(std::string_view bytes)
 {
     if (bytes.size() < 18)
-        return;  // Qt refuses it
+        return; // Qt refuses it
     const std::uint32_t offset = GetLE(bytes, 10, 4);
     const std::uint32_t infoSize = GetLE(bytes, 14, 4);
     std::uint64_t width = 0;
@@ -601,10 +616,10 @@ TDecoded DecodeBmp(std::string_view bytes)
         size.setHeight(-size.height());
     if (!size.isValid())
         throw TScError("it is not a Windows bitmap or it is damaged.");
-    if (!SizeAllowed(static_cast<std::uint64_t>(size.width()),
-                     static_cast<std::uint64_t>(size.height())))
-        throw TScError(SizeRefusal(static_cast<std::uint64_t>(size.width()),
-                                   static_cast<std::uint64_t>(size.height())));
+    if (!SizeAllowed(
+            static_cast<std::uint64_t>(size.width()), static_cast<std::uint64_t>(size.height())))
+        throw TScError(SizeRefusal(
+            static_cast<std::uint64_t>(size.width()), static_cast<std::uint64_t>(size.height())));
     CheckBmpDataPresent(bytes);
     TDecoded d;
     if (!reader.read(&d.Image) || d.Image.isNull())
@@ -639,12 +654,12 @@ std::string EncodeBmp(const QImage& image, bool withAlpha)
     PutLE(out, offset, 4);
     PutLE(out, infoSize, 4);
     PutLE(out, static_cast<std::uint32_t>(width), 4);
-    PutLE(out, static_cast<std::uint32_t>(height), 4);  // positive: rows bottom-up
+    PutLE(out, static_cast<std::uint32_t>(height), 4); // positive: rows bottom-up
     PutLE(out, 1, 2);
     PutLE(out, withAlpha ? 32 : 24, 2);
-    PutLE(out, withAlpha ? 3 : 0, 4);  // BI_BITFIELDS : BI_RGB
+    PutLE(out, withAlpha ? 3 : 0, 4); // BI_BITFIELDS : BI_RGB
     PutLE(out, static_cast<std::uint32_t>(stride * height), 4);
-    PutLE(out, 2835, 4);  // 72 dpi
+    PutLE(out, 2835, 4); // 72 dpi
     PutLE(out, 2835, 4);
     PutLE(out, 0, 4);
     PutLE(out, 0, 4);
@@ -653,8 +668,8 @@ std::string EncodeBmp(const QImage& image, bool withAlpha)
         PutLE(out, 0x0000FF00u, 4);
         PutLE(out, 0x000000FFu, 4);
         PutLE(out, 0xFF000000u, 4);
-        PutLE(out, 0x73524742u, 4);  // LCS_sRGB
-        out.append(36 + 12, '\0');   // endpoints and gamma, unused with sRGB
+        PutLE(out, 0x73524742u, 4); // LCS_sRGB
+        out.append(36 + 12, '\0');  // endpoints and gamma, unused with sRGB
     }
     for (std::uint64_t row = height; row-- > 0;) {
         const auto* src = reinterpret_cast<const char*>(image.constScanLine(static_cast<int>(row)));
@@ -690,17 +705,23 @@ TDecoded DecodeTgaPicture(std::string_view bytes)
 TDecoded DecodeByFormat(TPictureFormat format, std::string_view bytes)
 {
     switch (format) {
-    case TPictureFormat::Jpeg: return DecodeJpeg(bytes);
-    case TPictureFormat::Png: return DecodePng(bytes);
-    case TPictureFormat::Psd: return DecodePsdPicture(bytes);
-    case TPictureFormat::Bmp: return DecodeBmp(bytes);
-    case TPictureFormat::Tga: return DecodeTgaPicture(bytes);
-    case TPictureFormat::None: break;
+    case TPictureFormat::Jpeg:
+        return DecodeJpeg(bytes);
+    case TPictureFormat::Png:
+        return DecodePng(bytes);
+    case TPictureFormat::Psd:
+        return DecodePsdPicture(bytes);
+    case TPictureFormat::Bmp:
+        return DecodeBmp(bytes);
+    case TPictureFormat::Tga:
+        return DecodeTgaPicture(bytes);
+    case TPictureFormat::None:
+        break;
     }
     return {};
 }
 
-}  // namespace
+} // namespace
 
 void TVCLBitmapEx::SetSize(int width, int height)
 {
@@ -735,13 +756,13 @@ bool TVCLBitmapEx::LoadFromBytes(const std::string& fileName, std::string_view b
         d = DecodeByFormat(format, bytes);
     } catch (const TScError& e) {
         throw TScError(std::string("Cannot read ") + FormatName(format) + " file \"" + fileName +
-                       "\": " + e.what());
+            "\": " + e.what());
     }
     if (d.Image.format() != QImage::Format_ARGB32)
         d.Image.convertTo(QImage::Format_ARGB32);
     if (d.Image.isNull())
         throw TScError(std::string("Cannot read ") + FormatName(format) + " file \"" + fileName +
-                       "\": there is not enough memory for the picture.");
+            "\": there is not enough memory for the picture.");
     if (!d.AlphaDefined) {
         for (int y = 0; y < d.Image.height(); ++y) {
             std::uint8_t* p = d.Image.scanLine(y);
@@ -769,12 +790,23 @@ bool TVCLBitmapEx::SaveToBytes(const std::string& fileName, std::string& bytes)
         Image.convertTo(QImage::Format_ARGB32);
     try {
         switch (format) {
-        case TPictureFormat::Jpeg: bytes = EncodeJpeg(Image, JpegQuality); break;
-        case TPictureFormat::Png: bytes = EncodePng(Image, AlphaDefined, PngAuthor); break;
-        case TPictureFormat::Psd: bytes = EncodePsd(Image); break;
-        case TPictureFormat::Bmp: bytes = EncodeBmp(Image, AlphaDefined); break;
-        case TPictureFormat::Tga: bytes = EncodeTga(Image, TgaAuthor, AlphaDefined); break;
-        case TPictureFormat::None: break;
+        case TPictureFormat::Jpeg:
+            bytes = EncodeJpeg(Image, JpegQuality);
+            break;
+        case TPictureFormat::Png:
+            bytes = EncodePng(Image, AlphaDefined, PngAuthor);
+            break;
+        case TPictureFormat::Psd:
+            bytes = EncodePsd(Image);
+            break;
+        case TPictureFormat::Bmp:
+            bytes = EncodeBmp(Image, AlphaDefined);
+            break;
+        case TPictureFormat::Tga:
+            bytes = EncodeTga(Image, TgaAuthor, AlphaDefined);
+            break;
+        case TPictureFormat::None:
+            break;
         }
     } catch (const TScError& e) {
         throw TScError(what + e.what());
@@ -822,6 +854,6 @@ void TVCLBitmapEx::FlipImage()
     if (Image.format() != QImage::Format_ARGB32)
         Image.convertTo(QImage::Format_ARGB32);
     for (int top = 0, bottom = Image.height() - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(Image.scanLine(top), Image.scanLine(top) + rowBytes,
-                         Image.scanLine(bottom));
+        std::swap_ranges(
+            Image.scanLine(top), Image.scanLine(top) + rowBytes, Image.scanLine(bottom));
 }

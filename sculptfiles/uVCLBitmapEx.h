@@ -39,7 +39,7 @@ public:
     void MirrorImage();
     void FlipImage();
 
-    QImage Image;  // always Format_ARGB32 when not null
+    QImage Image; // always Format_ARGB32 when not null
     bool AlphaDefined = true;
     std::int32_t JpegQuality = 80;
     std::string TgaAuthor;

@@ -116,7 +116,7 @@ void PutChannelRow(QImage& image, int y, int channel, TColourMode mode, const st
         dst[4 * x + offset] = src[x];
 }
 
-}  // namespace
+} // namespace
 
 bool DecodePsd(std::string_view bytes, QImage& out, bool& alphaDefined, std::string* reason)
 {
@@ -155,18 +155,19 @@ bool DecodePsd(std::string_view bytes, QImage& out, bool& alphaDefined, std::str
     if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide ||
         std::uint64_t{width} * height > kMaxPixels)
         throw TScError("the picture size " + std::to_string(width) + " x " +
-                       std::to_string(height) + " is not supported.");
+            std::to_string(height) + " is not supported.");
 
-    in.Take(in.U32());  // image resources
-    in.Take(in.U32());  // layer and mask information
+    in.Take(in.U32()); // image resources
+    in.Take(in.U32()); // layer and mask information
     const std::uint16_t compression = in.U16();
     if (compression > 1)
         throw TScError("compression method " + std::to_string(compression) + " is not supported.");
 
     const std::size_t rowBytes = depth == 1 ? (width + 7) / 8 : width;
-    const unsigned used = std::min<unsigned>(channels, mode == kModeRgb         ? 4
-                                                       : mode == kModeGrayscale ? 2
-                                                                                : 1);
+    const unsigned used = std::min<unsigned>(channels,
+        mode == kModeRgb             ? 4
+            : mode == kModeGrayscale ? 2
+                                     : 1);
     const std::size_t rows = std::size_t{used} * height;
 
     // Locate every row before allocating the picture, so that a header promising more
@@ -233,10 +234,10 @@ std::string EncodePsd(const QImage& image)
     put32(static_cast<std::uint32_t>(width));
     put16(8);
     put16(kModeRgb);
-    put32(0);  // colour mode data
-    put32(0);  // image resources
-    put32(0);  // layer and mask information
-    put16(0);  // raw composite data, one plane per channel: R, G, B
+    put32(0); // colour mode data
+    put32(0); // image resources
+    put32(0); // layer and mask information
+    put16(0); // raw composite data, one plane per channel: R, G, B
     for (const int offset : {2, 1, 0}) {
         for (std::size_t y = 0; y < height; ++y) {
             const std::uint8_t* line = src.constScanLine(static_cast<int>(y));

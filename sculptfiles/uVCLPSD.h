@@ -13,8 +13,8 @@
 // not "8BPS" version 1, a depth other than 1 (bitmap) or 8 (grayscale, RGB), another
 // colour mode, or a colour table; reason (when given) then says why.
 // Raises TScError (out untouched) for an accepted file whose data is truncated or corrupt.
-bool DecodePsd(std::string_view bytes, QImage& out, bool& alphaDefined,
-               std::string* reason = nullptr);
+bool DecodePsd(
+    std::string_view bytes, QImage& out, bool& alphaDefined, std::string* reason = nullptr);
 
 // Encodes image (any format, converted to ARGB32) as an 8-bit RGB PSD with raw
 // composite data; alpha is not written.

@@ -110,11 +110,13 @@ double MitchellFilter(double x)
     x = std::fabs(x);
     const double xx = x * x;
     if (x < 1.0)
-        return ((12.0 - 9.0 * B - 6.0 * C) * (x * xx) + (-18.0 + 12.0 * B + 6.0 * C) * xx + (6.0 - 2.0 * B)) / 6.0;
+        return ((12.0 - 9.0 * B - 6.0 * C) * (x * xx) + (-18.0 + 12.0 * B + 6.0 * C) * xx +
+                   (6.0 - 2.0 * B)) /
+            6.0;
     if (x < 2.0)
-        return ((-1.0 * B - 6.0 * C) * (x * xx) + (6.0 * B + 30.0 * C) * xx + (-12.0 * B - 48.0 * C) * x +
-                (8.0 * B + 24.0 * C)) /
-               6.0;
+        return ((-1.0 * B - 6.0 * C) * (x * xx) + (6.0 * B + 30.0 * C) * xx +
+                   (-12.0 * B - 48.0 * C) * x + (8.0 * B + 24.0 * C)) /
+            6.0;
     return 0.0;
 }
 
@@ -190,12 +192,12 @@ struct TAxisWeights {
     int SrcLen = 0;
     int DstLen = 0;
     int MaxPairs = 0;
-    int PairEnd = 0;  // one past the largest pair index any position reads
+    int PairEnd = 0; // one past the largest pair index any position reads
     std::vector<int> FirstPair;
     std::vector<int> Pairs;
-    std::vector<std::size_t> Offset;  // into Weights, two entries per pair
+    std::vector<std::size_t> Offset; // into Weights, two entries per pair
     std::vector<std::int64_t> Weights;
-    std::vector<std::int64_t> Divisor;  // the weight sum, or 256 where it is 0
+    std::vector<std::int64_t> Divisor; // the weight sum, or 256 where it is 0
     std::vector<float> Reciprocal;
     std::vector<unsigned char> Fast;
     std::vector<int> SlowPositions;
@@ -249,7 +251,8 @@ TAxisWeights BuildAxis(int srcLen, int dstLen, const TKernel& kernel)
         std::int64_t hi = -1;
         std::int64_t sum = 0;
         for (std::int64_t j = jlo; j <= jhi; ++j) {
-            const auto w = static_cast<std::int64_t>(RoundHalfEven(exact[static_cast<std::size_t>(j - jlo)] * scale));
+            const auto w = static_cast<std::int64_t>(
+                RoundHalfEven(exact[static_cast<std::size_t>(j - jlo)] * scale));
             if (w == 0)
                 continue;
             const std::int64_t idx = MirrorIndex(j, srcLen);
@@ -258,7 +261,7 @@ TAxisWeights BuildAxis(int srcLen, int dstLen, const TKernel& kernel)
             hi = std::max(hi, idx);
             sum += w;
         }
-        if (hi < 0) {  // unreachable (largest > 0); keeps the table well formed
+        if (hi < 0) { // unreachable (largest > 0); keeps the table well formed
             lo = hi = MirrorIndex(static_cast<std::int64_t>(std::llround(c)), srcLen);
             merged[static_cast<std::size_t>(lo)] = 1;
             sum = 1;
@@ -285,8 +288,8 @@ TAxisWeights BuildAxis(int srcLen, int dstLen, const TKernel& kernel)
         }
         const std::int64_t divisor = sum == 0 ? 256 : sum;
         ax.Divisor[t] = divisor;
-        const bool fast =
-            divisor >= 1 && divisor <= kMaxFastDivisor && maxAbs <= 32767 && absSum < kMaxFastSum / 255;
+        const bool fast = divisor >= 1 && divisor <= kMaxFastDivisor && maxAbs <= 32767 &&
+            absSum < kMaxFastSum / 255;
         ax.Fast[t] = fast ? 1 : 0;
         ax.Reciprocal[t] = fast ? UpperReciprocal(static_cast<std::int32_t>(divisor)) : 0.0f;
         if (!fast)
@@ -308,8 +311,10 @@ std::vector<TXmm> PackPairWeights(const TAxisWeights& ax, int stride)
         for (int i = 0; i < ax.Pairs[t]; ++i) {
             const auto lo = static_cast<std::uint16_t>(static_cast<std::int16_t>(w[2 * i]));
             const auto hi = static_cast<std::uint16_t>(static_cast<std::int16_t>(w[2 * i + 1]));
-            const std::uint32_t both = static_cast<std::uint32_t>(lo) | (static_cast<std::uint32_t>(hi) << 16);
-            out[static_cast<std::size_t>(t) * stride + i].V = _mm_set1_epi32(static_cast<int>(both));
+            const std::uint32_t both =
+                static_cast<std::uint32_t>(lo) | (static_cast<std::uint32_t>(hi) << 16);
+            out[static_cast<std::size_t>(t) * stride + i].V =
+                _mm_set1_epi32(static_cast<int>(both));
         }
     }
     return out;
@@ -346,7 +351,7 @@ void WidenRow(const std::uint8_t* row, int width, __m128i* dst)
     const __m128i zero = _mm_setzero_si128();
     auto widen4 = [&](__m128i v, __m128i* out, int pairs) {
         const __m128i t = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 1, 2, 0));  // p0 p2 p1 p3
-        const __m128i u = _mm_unpacklo_epi8(t, _mm_unpackhi_epi64(t, t));  // p0p1 p2p3 bytewise
+        const __m128i u = _mm_unpacklo_epi8(t, _mm_unpackhi_epi64(t, t)); // p0p1 p2p3 bytewise
         _mm_storeu_si128(out, _mm_unpacklo_epi8(u, zero));
         if (pairs > 1)
             _mm_storeu_si128(out + 1, _mm_unpackhi_epi8(u, zero));
@@ -357,7 +362,8 @@ void WidenRow(const std::uint8_t* row, int width, __m128i* dst)
     if (x < width) {
         alignas(16) std::uint8_t tail[16] = {};
         std::memcpy(tail, row + 4 * x, static_cast<std::size_t>(width - x) * 4);
-        widen4(_mm_load_si128(reinterpret_cast<const __m128i*>(tail)), dst + x / 2, (width - x + 1) / 2);
+        widen4(_mm_load_si128(reinterpret_cast<const __m128i*>(tail)), dst + x / 2,
+            (width - x + 1) / 2);
     }
 }
 
@@ -375,13 +381,16 @@ struct TResampleHorizThread {
     qsizetype SrcStride;
     int SrcHeight;
     const TAxisWeights& Axis;
-    const __m128i* PairWeights;  // Axis.MaxPairs per position
+    const __m128i* PairWeights; // Axis.MaxPairs per position
     const __m128* Reciprocals;
-    __m128i* Mid;  // (SrcHeight + 1) / 2 rows of Axis.DstLen
-    __m128i* Scratch;  // two widened rows of ScratchPairs per worker
+    __m128i* Mid;     // (SrcHeight + 1) / 2 rows of Axis.DstLen
+    __m128i* Scratch; // two widened rows of ScratchPairs per worker
     std::size_t ScratchPairs;
 
-    const std::uint8_t* Row(int y) const { return SrcBits + SrcStride * std::min(y, SrcHeight - 1); }
+    const std::uint8_t* Row(int y) const
+    {
+        return SrcBits + SrcStride * std::min(y, SrcHeight - 1);
+    }
 
     template <int NP>
     void RowPair(const __m128i* a, const __m128i* b, __m128i* out, int np) const
@@ -426,7 +435,8 @@ struct TResampleHorizThread {
                         sums[ch] += w[i] * row[4 * idx + ch];
                 }
                 for (int ch = 0; ch < 4; ++ch)
-                    lanes[2 * ch + k] = ClampQuotient(sums[ch], Axis.Divisor[static_cast<std::size_t>(t)]);
+                    lanes[2 * ch + k] =
+                        ClampQuotient(sums[ch], Axis.Divisor[static_cast<std::size_t>(t)]);
             }
             _mm_storeu_si128(out + t, _mm_load_si128(reinterpret_cast<const __m128i*>(lanes)));
         }
@@ -445,15 +455,33 @@ struct TResampleHorizThread {
             WidenRow(Row(2 * p + 1), Axis.SrcLen, b);
             __m128i* out = Mid + static_cast<std::size_t>(p) * Axis.DstLen;
             switch (np) {
-            case 1: RowPair<1>(a, b, out, np); break;
-            case 2: RowPair<2>(a, b, out, np); break;
-            case 3: RowPair<3>(a, b, out, np); break;
-            case 4: RowPair<4>(a, b, out, np); break;
-            case 5: RowPair<5>(a, b, out, np); break;
-            case 6: RowPair<6>(a, b, out, np); break;
-            case 7: RowPair<7>(a, b, out, np); break;
-            case 8: RowPair<8>(a, b, out, np); break;
-            default: RowPair<0>(a, b, out, np); break;
+            case 1:
+                RowPair<1>(a, b, out, np);
+                break;
+            case 2:
+                RowPair<2>(a, b, out, np);
+                break;
+            case 3:
+                RowPair<3>(a, b, out, np);
+                break;
+            case 4:
+                RowPair<4>(a, b, out, np);
+                break;
+            case 5:
+                RowPair<5>(a, b, out, np);
+                break;
+            case 6:
+                RowPair<6>(a, b, out, np);
+                break;
+            case 7:
+                RowPair<7>(a, b, out, np);
+                break;
+            case 8:
+                RowPair<8>(a, b, out, np);
+                break;
+            default:
+                RowPair<0>(a, b, out, np);
+                break;
             }
             SlowPositions(2 * p, out);
         }
@@ -467,14 +495,15 @@ struct TResampleVert {
     int Width;
     int MidHeight;
     const TAxisWeights& Axis;
-    const __m128i* PairWeights;  // Axis.MaxPairs per position
+    const __m128i* PairWeights; // Axis.MaxPairs per position
     std::uint8_t* DstBits;
     qsizetype DstStride;
 
     void FastRow(int y, std::uint8_t* out) const
     {
         const int np = Axis.Pairs[static_cast<std::size_t>(y)];
-        const __m128i* rows = Mid + static_cast<std::size_t>(Axis.FirstPair[static_cast<std::size_t>(y)]) * Width;
+        const __m128i* rows =
+            Mid + static_cast<std::size_t>(Axis.FirstPair[static_cast<std::size_t>(y)]) * Width;
         const __m128i* w = PairWeights + static_cast<std::size_t>(y) * Axis.MaxPairs;
         const __m128 r = _mm_set1_ps(Axis.Reciprocal[static_cast<std::size_t>(y)]);
         int x = 0;
@@ -524,7 +553,7 @@ struct TResampleVert {
                     break;
                 alignas(16) std::int16_t lanes[8];
                 _mm_store_si128(reinterpret_cast<__m128i*>(lanes),
-                                _mm_loadu_si128(Mid + static_cast<std::size_t>(k / 2) * Width + x));
+                    _mm_loadu_si128(Mid + static_cast<std::size_t>(k / 2) * Width + x));
                 for (int ch = 0; ch < 4; ++ch)
                     sums[ch] += w[i] * lanes[2 * ch + (k & 1)];
             }
@@ -566,7 +595,8 @@ QImage ResizeNearest(const QImage& src, int newWidth, int newHeight)
     const int srcH = src.height();
     std::vector<int> xmap(static_cast<std::size_t>(newWidth));
     for (int x = 0; x < newWidth; ++x)
-        xmap[static_cast<std::size_t>(x)] = static_cast<int>(static_cast<std::int64_t>(x) * srcW / newWidth);
+        xmap[static_cast<std::size_t>(x)] =
+            static_cast<int>(static_cast<std::int64_t>(x) * srcW / newWidth);
     for (int y = 0; y < newHeight; ++y) {
         const auto sy = static_cast<int>(static_cast<std::int64_t>(y) * srcH / newHeight);
         const auto* in = reinterpret_cast<const std::uint32_t*>(src.constScanLine(sy));
@@ -577,7 +607,8 @@ QImage ResizeNearest(const QImage& src, int newWidth, int newHeight)
     return dst;
 }
 
-QImage ResizeFiltered(const QImage& src, int newWidth, int newHeight, TResampleFilter filter, int threads)
+QImage ResizeFiltered(
+    const QImage& src, int newWidth, int newHeight, TResampleFilter filter, int threads)
 {
     QImage dst(newWidth, newHeight, QImage::Format_ARGB32);
     if (dst.isNull())
@@ -600,12 +631,14 @@ QImage ResizeFiltered(const QImage& src, int newWidth, int newHeight, TResampleF
     const std::vector<TXmm>& vertWeights = sameAxes ? horizWeights : *ownVertWeights;
     std::vector<TXmmF> reciprocals(static_cast<std::size_t>(newWidth));
     for (int x = 0; x < newWidth; ++x)
-        reciprocals[static_cast<std::size_t>(x)].V = _mm_set1_ps(horiz.Reciprocal[static_cast<std::size_t>(x)]);
+        reciprocals[static_cast<std::size_t>(x)].V =
+            _mm_set1_ps(horiz.Reciprocal[static_cast<std::size_t>(x)]);
 
     const int pairRows = (srcH + 1) / 2;
     // Every element is written by the horizontal pass before the vertical pass
     // reads it, so the largest buffer of the call is left uninitialised.
-    const auto mid = std::make_unique_for_overwrite<TXmm[]>(static_cast<std::size_t>(pairRows) * newWidth);
+    const auto mid =
+        std::make_unique_for_overwrite<TXmm[]>(static_cast<std::size_t>(pairRows) * newWidth);
 
     const std::int64_t work = static_cast<std::int64_t>(newWidth) * (srcH + newHeight);
     const int threadCount = ThreadCount(threads, work);
@@ -616,27 +649,31 @@ QImage ResizeFiltered(const QImage& src, int newWidth, int newHeight, TResampleF
 
     // Every pair index a position reads, padded by the uniform pair count, must
     // lie inside the widened row.
-    const std::size_t widePairs =
-        static_cast<std::size_t>(std::max((srcW + 1) / 2, std::max(horiz.PairEnd, 0) + horiz.MaxPairs));
-    std::vector<TXmm> scratch(2 * widePairs * static_cast<std::size_t>(horizWorkers), TXmm{_mm_setzero_si128()});
+    const std::size_t widePairs = static_cast<std::size_t>(
+        std::max((srcW + 1) / 2, std::max(horiz.PairEnd, 0) + horiz.MaxPairs));
+    std::vector<TXmm> scratch(
+        2 * widePairs * static_cast<std::size_t>(horizWorkers), TXmm{_mm_setzero_si128()});
 
-    const TResampleHorizThread horizJob{src.constBits(), src.bytesPerLine(), srcH, horiz, &horizWeights[0].V,
-                                        &reciprocals[0].V, &mid[0].V, &scratch[0].V, widePairs};
+    const TResampleHorizThread horizJob{src.constBits(), src.bytesPerLine(), srcH, horiz,
+        &horizWeights[0].V, &reciprocals[0].V, &mid[0].V, &scratch[0].V, widePairs};
     RunBands(horizWorkers, horizBands,
-                            [&](int worker, int band) { horizJob(worker, band, horizBands); });
+        [&](int worker, int band) { horizJob(worker, band, horizBands); });
 
-    const TResampleVert vertJob{&mid[0].V, newWidth, srcH, vert, &vertWeights[0].V, dst.bits(), dst.bytesPerLine()};
+    const TResampleVert vertJob{
+        &mid[0].V, newWidth, srcH, vert, &vertWeights[0].V, dst.bits(), dst.bytesPerLine()};
     RunBands(vertWorkers, vertBands, [&](int, int band) { vertJob(band, vertBands); });
     return dst;
 }
 
-}  // namespace
+} // namespace
 
-QImage ResizeImage32(const QImage& src, int newWidth, int newHeight, TResampleFilter filter, int threads)
+QImage ResizeImage32(
+    const QImage& src, int newWidth, int newHeight, TResampleFilter filter, int threads)
 {
     if (src.isNull() || src.width() <= 0 || src.height() <= 0 || newWidth <= 0 || newHeight <= 0)
         return {};
-    const QImage in = src.format() == QImage::Format_ARGB32 ? src : src.convertToFormat(QImage::Format_ARGB32);
+    const QImage in =
+        src.format() == QImage::Format_ARGB32 ? src : src.convertToFormat(QImage::Format_ARGB32);
     if (newWidth == in.width() && newHeight == in.height())
         return in;
     if (filter == TResampleFilter::Nearest)

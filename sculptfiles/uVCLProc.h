@@ -23,5 +23,5 @@ enum class TResampleFilter : std::int32_t {
 // Returns src (Format_ARGB32) resampled to newWidth x newHeight with the filter.
 // threads: worker threads for the horizontal pass (0 = automatic); the result
 // does not depend on it.
-QImage ResizeImage32(const QImage& src, int newWidth, int newHeight, TResampleFilter filter,
-                     int threads = 0);
+QImage ResizeImage32(
+    const QImage& src, int newWidth, int newHeight, TResampleFilter filter, int threads = 0);

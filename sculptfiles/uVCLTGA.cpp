@@ -16,7 +16,7 @@ constexpr std::size_t kExtensionSize = 495;
 // "TRUEVISION-XFILE" "." and the zero byte: the last 18 bytes of a TGA 2.0 file.
 constexpr char kSignature[] = "TRUEVISION-XFILE.";
 constexpr std::size_t kSignatureSize = sizeof kSignature; // with its zero byte
-constexpr std::size_t kSignatureOffset = 8;                // within the footer
+constexpr std::size_t kSignatureOffset = 8;               // within the footer
 
 // Extension area fields (TGA 2.0).
 constexpr std::size_t kAuthorOffset = 2;
@@ -44,12 +44,15 @@ const char* const kTooLarge = "TGA picture is too large.";
 
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
-std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t Get16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 
 std::uint32_t Get32(const std::uint8_t* p)
 {
     return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
+        (std::uint32_t{p[3]} << 24);
 }
 
 void Put16(std::uint8_t* p, std::uint32_t v)
@@ -111,7 +114,7 @@ std::uint32_t PixelAt(const std::uint8_t* s, int bytesPerPixel)
 {
     const std::uint32_t alpha = bytesPerPixel == 4 ? s[3] : 0xFFu;
     return std::uint32_t{s[0]} | (std::uint32_t{s[1]} << 8) | (std::uint32_t{s[2]} << 16) |
-           (alpha << 24);
+        (alpha << 24);
 }
 
 // Stored pixels (B, G, R[, A]) to ARGB32 values.
@@ -129,7 +132,7 @@ void ConvertPixels(const std::uint8_t* src, std::uint32_t* dst, std::size_t n, i
     }
     for (std::size_t i = 0; i < n; ++i, src += 3)
         dst[i] = 0xFF000000u | std::uint32_t{src[0]} | (std::uint32_t{src[1]} << 8) |
-                 (std::uint32_t{src[2]} << 16);
+            (std::uint32_t{src[2]} << 16);
 }
 
 // Hands out destination rows in stored order and mirrors right-to-left rows
@@ -137,8 +140,11 @@ void ConvertPixels(const std::uint8_t* src, std::uint32_t* dst, std::size_t n, i
 class TRowSink {
 public:
     TRowSink(QImage& image, bool topDown, bool rightToLeft)
-        : bits_(image.bits()), stride_(static_cast<std::size_t>(image.bytesPerLine())),
-          height_(image.height()), topDown_(topDown), rightToLeft_(rightToLeft)
+        : bits_(image.bits()),
+          stride_(static_cast<std::size_t>(image.bytesPerLine())),
+          height_(image.height()),
+          topDown_(topDown),
+          rightToLeft_(rightToLeft)
     {
     }
 
@@ -162,7 +168,8 @@ private:
     bool rightToLeft_;
 };
 
-void DecodeRaw(const std::uint8_t* p, const TRowSink& sink, int width, int height, int bytesPerPixel)
+void DecodeRaw(
+    const std::uint8_t* p, const TRowSink& sink, int width, int height, int bytesPerPixel)
 {
     const std::size_t rowBytes = static_cast<std::size_t>(width) * bytesPerPixel;
     for (int r = 0; r < height; ++r, p += rowBytes) {
@@ -174,7 +181,7 @@ void DecodeRaw(const std::uint8_t* p, const TRowSink& sink, int width, int heigh
 
 // Packets may run across row ends; a packet reaching past the last row is cut.
 void DecodeRle(const std::uint8_t* p, const std::uint8_t* end, const TRowSink& sink, int width,
-               int height, int bytesPerPixel)
+    int height, int bytesPerPixel)
 {
     const std::size_t bpp = static_cast<std::size_t>(bytesPerPixel);
     int r = 0;
@@ -223,8 +230,8 @@ bool IsTga(const std::uint8_t* data, std::size_t size)
         return false;
     const TTgaHeader h = ParseHeader(data);
     return (h.imageType == kTypeRaw || h.imageType == kTypeRle) &&
-           (h.bitsPerPixel == 24 || h.bitsPerPixel == 32) && h.colourMapType <= 1 && h.width != 0 &&
-           h.height != 0;
+        (h.bitsPerPixel == 24 || h.bitsPerPixel == 32) && h.colourMapType <= 1 && h.width != 0 &&
+        h.height != 0;
 }
 
 namespace {
@@ -355,7 +362,8 @@ std::string EncodeTga(const QImage& bitmap, const std::string& authorName, bool 
 
     std::uint8_t* ext = o + extensionOffset;
     Put16(ext, kExtensionSize);
-    std::memcpy(ext + kAuthorOffset, authorName.data(), std::min(authorName.size(), kAuthorField - 1));
+    std::memcpy(
+        ext + kAuthorOffset, authorName.data(), std::min(authorName.size(), kAuthorField - 1));
     // The stamp of a new parameter record: 12/30/1899 00:00:00, month first.
     Put16(ext + kStampOffset, 12);
     Put16(ext + kStampOffset + 2, 30);
@@ -380,8 +388,8 @@ std::string ReadTga(const std::string& fileName, QImage& bitmap, bool& alphaUsed
     }
 }
 
-void WriteTga(const std::string& fileName, const QImage& bitmap, const std::string& authorName,
-              bool hasAlpha)
+void WriteTga(
+    const std::string& fileName, const QImage& bitmap, const std::string& authorName, bool hasAlpha)
 {
     WriteFileAtomically(fileName, EncodeTga(bitmap, authorName, hasAlpha));
 }

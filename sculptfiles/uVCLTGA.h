@@ -26,4 +26,4 @@ std::string EncodeTga(const QImage& bitmap, const std::string& authorName, bool 
 // WriteTga writes through a temporary file and raises TScError when writing fails.
 std::string ReadTga(const std::string& fileName, QImage& bitmap, bool& alphaUsed);
 void WriteTga(const std::string& fileName, const QImage& bitmap, const std::string& authorName,
-              bool hasAlpha);
+    bool hasAlpha);

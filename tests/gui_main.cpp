@@ -91,8 +91,9 @@ int main(int argc, char** argv)
         return RUN_ALL_TESTS();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        std::fprintf(stderr, "The GUI tests need a display with OpenGL; run them under "
-                             "xvfb-run -a.\n");
+        std::fprintf(stderr,
+            "The GUI tests need a display with OpenGL; run them under "
+            "xvfb-run -a.\n");
         return 1;
     }
     const TDisplayHold display;

@@ -18,7 +18,7 @@ const TCliOptionSpec* FindSpec(const std::vector<TCliOptionSpec>& specs, std::st
 std::string Range(double lo, double hi)
 {
     return FormatFixed(lo, lo == std::floor(lo) ? 0 : 3) + " .. " +
-           FormatFixed(hi, hi == std::floor(hi) ? 0 : 3);
+        FormatFixed(hi, hi == std::floor(hi) ? 0 : 3);
 }
 
 } // namespace
@@ -28,8 +28,8 @@ TCliArgs::TCliArgs(const std::vector<std::string>& args, const std::vector<TCliO
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--") {
-            FPositional.insert(FPositional.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                               args.end());
+            FPositional.insert(
+                FPositional.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
             return;
         }
         // A lone "-" and anything not starting with "-" is an argument; so are
@@ -42,7 +42,8 @@ TCliArgs::TCliArgs(const std::vector<std::string>& args, const std::vector<TCliO
         std::optional<std::string> value;
         if (a == "-h")
             name = "--help";
-        else if (const std::size_t eq = a.find('='); a.starts_with("--") && eq != std::string::npos) {
+        else if (const std::size_t eq = a.find('=');
+                 a.starts_with("--") && eq != std::string::npos) {
             name = a.substr(0, eq);
             value = a.substr(eq + 1);
         }
@@ -62,7 +63,8 @@ TCliArgs::TCliArgs(const std::vector<std::string>& args, const std::vector<TCliO
 
 bool TCliArgs::Has(std::string_view name) const
 {
-    return std::any_of(FItems.begin(), FItems.end(), [&](const TItem& i) { return i.Name == name; });
+    return std::any_of(
+        FItems.begin(), FItems.end(), [&](const TItem& i) { return i.Name == name; });
 }
 
 std::optional<std::string> TCliArgs::Value(std::string_view name) const
@@ -88,8 +90,8 @@ double ParseDoubleArg(const std::string& text, double lo, double hi, const std::
 {
     double v = 0.0;
     if (!ParseDouble(text, v) || !std::isfinite(v) || v < lo || v > hi)
-        throw TCliUsageError(what + " must be a number in " + Range(lo, hi) + ", not \"" + text +
-                             "\"");
+        throw TCliUsageError(
+            what + " must be a number in " + Range(lo, hi) + ", not \"" + text + "\"");
     return v;
 }
 
@@ -97,26 +99,27 @@ int ParseIntArg(const std::string& text, int lo, int hi, const std::string& what
 {
     long long v = 0;
     if (!ParseInt(text, v) || v < lo || v > hi)
-        throw TCliUsageError(what + " must be a whole number in " + Range(lo, hi) + ", not \"" +
-                             text + "\"");
+        throw TCliUsageError(
+            what + " must be a whole number in " + Range(lo, hi) + ", not \"" + text + "\"");
     return static_cast<int>(v);
 }
 
-void ParseSizeArg(const std::string& text, int lo, int hi, const std::string& what, int& width,
-                  int& height)
+void ParseSizeArg(
+    const std::string& text, int lo, int hi, const std::string& what, int& width, int& height)
 {
     const std::size_t x = text.find_first_of("xX");
     long long w = 0;
     long long h = 0;
     // ParseInt accepts blanks and a sign; a size is bare digits on both sides.
     const auto digits = [](std::string_view s) {
-        return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+        return !s.empty() &&
+            std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
     if (x == std::string::npos || !digits(std::string_view(text).substr(0, x)) ||
         !digits(std::string_view(text).substr(x + 1)) || !ParseInt(text.substr(0, x), w) ||
         !ParseInt(text.substr(x + 1), h) || w < lo || w > hi || h < lo || h > hi)
         throw TCliUsageError(what + " must be WIDTHxHEIGHT with each part in " + Range(lo, hi) +
-                             ", not \"" + text + "\"");
+            ", not \"" + text + "\"");
     width = static_cast<int>(w);
     height = static_cast<int>(h);
 }

@@ -12,7 +12,7 @@
 // Exit statuses of the program.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1; // a file could not be read or written
-inline constexpr int kExitUsage = 2; // wrong usage
+inline constexpr int kExitUsage = 2;   // wrong usage
 
 // Wrong usage: the message says what was wrong, the program exits with kExitUsage.
 class TCliUsageError : public std::runtime_error {
@@ -53,5 +53,5 @@ private:
 double ParseDoubleArg(const std::string& text, double lo, double hi, const std::string& what);
 int ParseIntArg(const std::string& text, int lo, int hi, const std::string& what);
 // "WxH" with both parts whole numbers in lo .. hi.
-void ParseSizeArg(const std::string& text, int lo, int hi, const std::string& what, int& width,
-                  int& height);
+void ParseSizeArg(
+    const std::string& text, int lo, int hi, const std::string& what, int& width, int& height);

@@ -109,7 +109,8 @@ std::vector<std::string> PngChunks(const std::string& bytes)
     while (at + 8 <= bytes.size()) {
         std::uint32_t length = 0;
         for (int i = 0; i < 4; ++i)
-            length = length << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+            length =
+                length << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
         chunks.push_back(bytes.substr(at + 4, 4));
         if (chunks.back() == "IEND" || length > bytes.size() - at - 8)
             break;
@@ -125,7 +126,8 @@ bool IsPowerOfTwo(int n)
 
 QRgb Pixel(const QImage& image, int x, int yFromBottom)
 {
-    return reinterpret_cast<const QRgb*>(image.constScanLine(image.height() - 1 - yFromBottom))[x] & 0xFFFFFF;
+    return reinterpret_cast<const QRgb*>(image.constScanLine(image.height() - 1 - yFromBottom))[x] &
+        0xFFFFFF;
 }
 
 // The widest channel range along one image line.
@@ -137,13 +139,16 @@ int LineSpread(const QImage& image, int yFromBottom)
         const QRgb p = Pixel(image, x, yFromBottom);
         const std::array<int, 3> c{qRed(p), qGreen(p), qBlue(p)};
         for (int k = 0; k < 3; ++k) {
-            lo[static_cast<std::size_t>(k)] = std::min(lo[static_cast<std::size_t>(k)], c[static_cast<std::size_t>(k)]);
-            hi[static_cast<std::size_t>(k)] = std::max(hi[static_cast<std::size_t>(k)], c[static_cast<std::size_t>(k)]);
+            lo[static_cast<std::size_t>(k)] =
+                std::min(lo[static_cast<std::size_t>(k)], c[static_cast<std::size_t>(k)]);
+            hi[static_cast<std::size_t>(k)] =
+                std::max(hi[static_cast<std::size_t>(k)], c[static_cast<std::size_t>(k)]);
         }
     }
     int spread = 0;
     for (int k = 0; k < 3; ++k)
-        spread = std::max(spread, hi[static_cast<std::size_t>(k)] - lo[static_cast<std::size_t>(k)]);
+        spread =
+            std::max(spread, hi[static_cast<std::size_t>(k)] - lo[static_cast<std::size_t>(k)]);
     return spread;
 }
 
@@ -217,16 +222,18 @@ void CheckVertexBlocks(const QImage& image, TCheckReport& report)
                 if (Pixel(image, p.X, p.Y) == Pixel(image, vx, image.height() - 1 - vLine))
                     continue;
                 if (off++ == 0)
-                    first = std::string(WorldLodName(level.Lod)) + " pixel (" + std::to_string(p.X) + ", " +
-                            std::to_string(p.Y) + ")";
+                    first = std::string(WorldLodName(level.Lod)) + " pixel (" +
+                        std::to_string(p.X) + ", " + std::to_string(p.Y) + ")";
             }
         }
     }
     report.Blocks = off ? "off" : "ok";
     if (off)
-        report.Problems.push_back(
-            {"off-vertex", std::to_string(off) + " sampled pixel(s) differ from the vertex whose block covers them, "
-                                                 "first at " + first + " counted from the bottom"});
+        report.Problems.push_back({"off-vertex",
+            std::to_string(off) +
+                " sampled pixel(s) differ from the vertex whose block covers them, "
+                "first at " +
+                first + " counted from the bottom"});
 }
 
 void CheckPoles(const QImage& image, TCheckReport& report)
@@ -238,9 +245,11 @@ void CheckPoles(const QImage& image, TCheckReport& report)
         const QRgb pole = Pixel(image, middle, y);
         for (int x = 0; x < image.width(); ++x) {
             if (Pixel(image, x, y) != pole) {
-                report.Problems.push_back(
-                    {"pole-rows", std::string(y == 0 ? "bottom" : "top") + " line is not one colour: the world reads "
-                                  "only its middle pixel (x " + std::to_string(middle) + "), an editor its first vertex"});
+                report.Problems.push_back({"pole-rows",
+                    std::string(y == 0 ? "bottom" : "top") +
+                        " line is not one colour: the world reads "
+                        "only its middle pixel (x " +
+                        std::to_string(middle) + "), an editor its first vertex"});
                 break;
             }
         }
@@ -255,12 +264,14 @@ TCheckReport CheckMap(const std::string& path, std::optional<TStitchType> stitch
     const std::string bytes = ReadWholeFile(path);
     TVCLBitmapEx picture;
     if (!picture.LoadFromBytes(path, bytes))
-        throw TScError("cannot read \"" + path + "\": not a picture file (.png .tga .bmp .jpg .jpeg)");
+        throw TScError(
+            "cannot read \"" + path + "\": not a picture file (.png .tga .bmp .jpg .jpeg)");
     if (picture.Empty())
         throw TScError("cannot read \"" + path + "\": the picture is empty");
     const QImage& image = picture.Image;
     const std::string ext = UpperExt(path);
-    report.Format = ext.size() > 1 ? QString::fromStdString(ext.substr(1)).toLower().toStdString() : "";
+    report.Format =
+        ext.size() > 1 ? QString::fromStdString(ext.substr(1)).toLower().toStdString() : "";
     report.Width = image.width();
     report.Height = image.height();
     report.StitchingDetected = !stitching;
@@ -286,12 +297,14 @@ TCheckReport CheckMap(const std::string& path, std::optional<TStitchType> stitch
         if (chunk == "gAMA" || chunk == "cHRM" || chunk == "sRGB" || chunk == "iCCP")
             colourChunks += (colourChunks.empty() ? "" : ", ") + chunk;
     if (!colourChunks.empty())
-        report.Problems.push_back({"colour-chunk", "PNG colour chunk(s) " + colourChunks +
-                                                       ": the viewer colour-corrects the coordinates"});
+        report.Problems.push_back({"colour-chunk",
+            "PNG colour chunk(s) " + colourChunks +
+                ": the viewer colour-corrects the coordinates"});
     if (!IsPowerOfTwo(image.width()) || !IsPowerOfTwo(image.height()))
-        report.Problems.push_back({"not-power-of-two", Size(image.width(), image.height()) +
-                                                           " pixels: the world's upload rescales a side "
-                                                           "that is not a power of two"});
+        report.Problems.push_back({"not-power-of-two",
+            Size(image.width(), image.height()) +
+                " pixels: the world's upload rescales a side "
+                "that is not a power of two"});
     if (ext == ".JPG" || ext == ".JPEG")
         report.Problems.push_back({"lossy", "JPEG is lossy: its artefacts move the vertices"});
     return report;
@@ -309,26 +322,19 @@ QJsonObject ReportJson(const TCheckReport& r)
 {
     QJsonArray levels;
     for (const TLevelReport& l : r.Levels)
-        levels.append(QJsonObject{{"level", WorldLodName(l.Lod)},
-                                  {"sides", l.Sampling.Sides},
-                                  {"rows", l.Sampling.Rows},
-                                  {"columns", l.Sampling.Columns},
-                                  {"x", IntArray(l.Sampling.X)},
-                                  {"y", IntArray(l.Sampling.Y)},
-                                  {"largest_distance", l.Distance}});
+        levels.append(QJsonObject{{"level", WorldLodName(l.Lod)}, {"sides", l.Sampling.Sides},
+            {"rows", l.Sampling.Rows}, {"columns", l.Sampling.Columns},
+            {"x", IntArray(l.Sampling.X)}, {"y", IntArray(l.Sampling.Y)},
+            {"largest_distance", l.Distance}});
     QJsonArray problems;
     for (const TProblem& p : r.Problems)
         problems.append(QJsonObject{{"code", QString::fromStdString(p.Code)},
-                                    {"message", QString::fromStdString(p.Message)}});
+            {"message", QString::fromStdString(p.Message)}});
     return QJsonObject{{"file", QString::fromStdString(r.File)},
-                       {"format", QString::fromStdString(r.Format)},
-                       {"width", r.Width},
-                       {"height", r.Height},
-                       {"stitching", StitchName(r.Stitching)},
-                       {"stitching_detected", r.StitchingDetected},
-                       {"vertex_blocks", QString::fromStdString(r.Blocks)},
-                       {"problems", problems},
-                       {"levels", levels}};
+        {"format", QString::fromStdString(r.Format)}, {"width", r.Width}, {"height", r.Height},
+        {"stitching", StitchName(r.Stitching)}, {"stitching_detected", r.StitchingDetected},
+        {"vertex_blocks", QString::fromStdString(r.Blocks)}, {"problems", problems},
+        {"levels", levels}};
 }
 
 std::string Positions(const std::vector<int>& values)
@@ -342,10 +348,11 @@ std::string Positions(const std::vector<int>& values)
 std::string ReportText(const TCheckReport& r)
 {
     std::string s = r.File + ": " + Size(r.Width, r.Height) + " pixels, " + r.Format + ", " +
-                    StitchName(r.Stitching) + (r.StitchingDetected ? " (by the seams)" : "") + "\n";
+        StitchName(r.Stitching) + (r.StitchingDetected ? " (by the seams)" : "") + "\n";
     for (const TLevelReport& l : r.Levels) {
-        s += "  " + std::string(WorldLodName(l.Lod)) + ": " + Size(l.Sampling.Rows, l.Sampling.Columns) +
-             " points, largest distance " + FormatFixed(l.Distance, 4) + "\n";
+        s += "  " + std::string(WorldLodName(l.Lod)) + ": " +
+            Size(l.Sampling.Rows, l.Sampling.Columns) + " points, largest distance " +
+            FormatFixed(l.Distance, 4) + "\n";
         s += "    x" + Positions(l.Sampling.X) + "\n";
         s += "    y" + Positions(l.Sampling.Y) + "\n";
     }
@@ -379,7 +386,8 @@ int RunCheck(const TCliArgs& args)
         else if (t == u"cylinder")
             stitching = stCylinder;
         else if (t != u"auto")
-            throw TCliUsageError("unknown stitching type \"" + *v + "\" (sphere, torus, plane, cylinder, auto)");
+            throw TCliUsageError(
+                "unknown stitching type \"" + *v + "\" (sphere, torus, plane, cylinder, auto)");
     }
     const bool json = args.Has("--json");
     bool allRead = true;
@@ -398,14 +406,16 @@ int RunCheck(const TCliArgs& args)
             allRead = false;
             PrintError(e.what());
             if (json)
-                entries.push_back(QJsonObject{{"file", QString::fromStdString(path)}, {"error", e.what()}});
+                entries.push_back(
+                    QJsonObject{{"file", QString::fromStdString(path)}, {"error", e.what()}});
         }
     }
     // One compact object a line, as "info --json" prints its entries.
     if (json) {
         text = "[";
         for (std::size_t i = 0; i < entries.size(); ++i)
-            text += (i ? ",\n  " : "\n  ") + QJsonDocument(entries[i]).toJson(QJsonDocument::Compact).toStdString();
+            text += (i ? ",\n  " : "\n  ") +
+                QJsonDocument(entries[i]).toJson(QJsonDocument::Compact).toStdString();
         text += entries.empty() ? "]\n" : "\n]\n";
     }
     std::fwrite(text.data(), 1, text.size(), stdout);

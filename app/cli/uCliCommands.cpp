@@ -86,7 +86,7 @@ TStitchType ParseStitchArg(const std::string& text, bool allowAuto)
     if (allowAuto && t == u"auto")
         return stAutoDetect;
     throw TCliUsageError("unknown stitching type \"" + text + "\" (sphere, torus, plane, cylinder" +
-                         (allowAuto ? ", auto)" : ")"));
+        (allowAuto ? ", auto)" : ")"));
 }
 
 bool IsMapFaceSize(int faceColumns, int faceRows)
@@ -127,13 +127,13 @@ constexpr int kTextDecimals = 6;
 std::string Triple(const TDbl3D& v, const char* sep)
 {
     return FormatFixed(v[0], kTextDecimals) + sep + FormatFixed(v[1], kTextDecimals) + sep +
-           FormatFixed(v[2], kTextDecimals);
+        FormatFixed(v[2], kTextDecimals);
 }
 
 std::string JsonTriple(const TDbl3D& v)
 {
     return "[" + FormatShortest(v[0]) + ", " + FormatShortest(v[1]) + ", " + FormatShortest(v[2]) +
-           "]";
+        "]";
 }
 
 // A JSON string: the text as UTF-8 (bytes that are no UTF-8 become U+FFFD, so the
@@ -169,30 +169,30 @@ std::string BareName(const std::string& path)
 std::string SculptInfoText(const std::string& path, TFileKind kind, const TSculptRead& r)
 {
     return path + "\n  kind: " + FileKindName(kind) + "\n  grid: " + std::to_string(r.Width) +
-           " x " + std::to_string(r.Height) + "\n  stitching: " + StitchTypeUpperName(r.StitchType) +
-           "\n  fallback: " + (r.Fallback ? "yes" : "no") + "\n";
+        " x " + std::to_string(r.Height) + "\n  stitching: " + StitchTypeUpperName(r.StitchType) +
+        "\n  fallback: " + (r.Fallback ? "yes" : "no") + "\n";
 }
 
 std::string SculptInfoJson(const std::string& path, TFileKind kind, const TSculptRead& r)
 {
     return "  {\"file\": " + JsonString(path) + ", \"kind\": \"" + FileKindId(kind) +
-           "\", \"width\": " + std::to_string(r.Width) + ", \"height\": " + std::to_string(r.Height) +
-           ", \"stitching\": \"" + StitchTypeUpperName(r.StitchType) +
-           "\", \"fallback\": " + (r.Fallback ? "true" : "false") + "}";
+        "\", \"width\": " + std::to_string(r.Width) + ", \"height\": " + std::to_string(r.Height) +
+        ", \"stitching\": \"" + StitchTypeUpperName(r.StitchType) +
+        "\", \"fallback\": " + (r.Fallback ? "true" : "false") + "}";
 }
 
 std::string ProjectInfoText(const std::string& path, TFileKind kind, const TScObjects& project)
 {
     std::string s = path + "\n  kind: " + FileKindName(kind) +
-                    "\n  objects: " + std::to_string(project.Count()) + "\n";
+        "\n  objects: " + std::to_string(project.Count()) + "\n";
     for (int i = 0; i < project.Count(); ++i) {
         const TScObject& obj = project[i];
         const TScPrim& prim = obj.Prim();
-        s += "  object " + std::to_string(i + 1) + ": " + obj.Name + "\n    prim: " +
-             BareName(prim.FileName) + " (" + std::to_string(prim.Width) + " x " +
-             std::to_string(prim.Height) + ", " + StitchTypeUpperName(prim.StitchType) + ")\n" +
-             "    position: " + Triple(obj.Position, " ") + "\n    size: " + Triple(obj.Scale, " ") +
-             "\n    rotation: " + Triple(QuatToEulerDeg(obj.Rotation), " ") + "\n";
+        s += "  object " + std::to_string(i + 1) + ": " + obj.Name +
+            "\n    prim: " + BareName(prim.FileName) + " (" + std::to_string(prim.Width) + " x " +
+            std::to_string(prim.Height) + ", " + StitchTypeUpperName(prim.StitchType) + ")\n" +
+            "    position: " + Triple(obj.Position, " ") + "\n    size: " + Triple(obj.Scale, " ") +
+            "\n    rotation: " + Triple(QuatToEulerDeg(obj.Rotation), " ") + "\n";
     }
     return s;
 }
@@ -200,17 +200,18 @@ std::string ProjectInfoText(const std::string& path, TFileKind kind, const TScOb
 std::string ProjectInfoJson(const std::string& path, TFileKind kind, const TScObjects& project)
 {
     std::string s = "  {\"file\": " + JsonString(path) + ", \"kind\": \"" + FileKindId(kind) +
-                    "\", \"objects\": [";
+        "\", \"objects\": [";
     for (int i = 0; i < project.Count(); ++i) {
         const TScObject& obj = project[i];
         const TScPrim& prim = obj.Prim();
         s += i ? ",\n    " : "\n    ";
-        s += "{\"name\": " + JsonString(obj.Name) + ", \"prim\": " + JsonString(BareName(prim.FileName)) +
-             ", \"width\": " + std::to_string(prim.Width) + ", \"height\": " +
-             std::to_string(prim.Height) + ", \"stitching\": \"" +
-             StitchTypeUpperName(prim.StitchType) + "\", \"position\": " + JsonTriple(obj.Position) +
-             ", \"size\": " + JsonTriple(obj.Scale) +
-             ", \"rotation\": " + JsonTriple(QuatToEulerDeg(obj.Rotation)) + "}";
+        s += "{\"name\": " + JsonString(obj.Name) +
+            ", \"prim\": " + JsonString(BareName(prim.FileName)) +
+            ", \"width\": " + std::to_string(prim.Width) +
+            ", \"height\": " + std::to_string(prim.Height) + ", \"stitching\": \"" +
+            StitchTypeUpperName(prim.StitchType) + "\", \"position\": " + JsonTriple(obj.Position) +
+            ", \"size\": " + JsonTriple(obj.Scale) +
+            ", \"rotation\": " + JsonTriple(QuatToEulerDeg(obj.Rotation)) + "}";
     }
     return s + (project.Count() ? "\n  ]}" : "]}");
 }
@@ -234,9 +235,10 @@ int RunInfo(const TCliArgs& args, TCliContext& ctx)
                 if (r.Fallback) {
                     allRead = false;
                     PrintError("cannot read \"" + path + "\": " + r.Reason +
-                               "; the fallback shape is described");
+                        "; the fallback shape is described");
                 }
-                entries.push_back(json ? SculptInfoJson(path, kind, r) : SculptInfoText(path, kind, r));
+                entries.push_back(
+                    json ? SculptInfoJson(path, kind, r) : SculptInfoText(path, kind, r));
             } else {
                 TScPrims prims;
                 TScObjects project(prims, false);
@@ -249,8 +251,8 @@ int RunInfo(const TCliArgs& args, TCliContext& ctx)
             allRead = false;
             PrintError(e.what());
             if (json)
-                entries.push_back("  {\"file\": " + JsonString(path) + ", \"error\": " +
-                                  JsonString(e.what()) + "}");
+                entries.push_back("  {\"file\": " + JsonString(path) +
+                    ", \"error\": " + JsonString(e.what()) + "}");
         }
     }
     std::string out;
@@ -270,15 +272,15 @@ int RunInfo(const TCliArgs& args, TCliContext& ctx)
 // ---- primitive, convert ------------------------------------------------------
 
 std::string WriteGrid(const std::string& out, TStitchType stitchType, const TADbl3D& grid,
-                      bool overwrite, int tgaSize, const TCliInputs& inputs)
+    bool overwrite, int tgaSize, const TCliInputs& inputs)
 {
     // The prim applies the seams of the stitching type.
     const TScPrim prim(out, grid, stitchType);
     if (IsImageOutput(out) && !IsMapFaceSize(prim.Width - 1, prim.Height - 1))
         throw TScError("cannot write \"" + out + "\": a grid of " + std::to_string(prim.Width) +
-                       " x " + std::to_string(prim.Height) +
-                       " points is no sculpt map size (1024 faces: 32x32, 64x16, 16x64, ...); "
-                       "write object XML instead");
+            " x " + std::to_string(prim.Height) +
+            " points is no sculpt map size (1024 faces: 32x32, 64x16, 16x64, ...); "
+            "write object XML instead");
     return WriteSculpt(out, prim.StitchType, prim.Grid, overwrite, tgaSize, inputs);
 }
 
@@ -296,7 +298,7 @@ int RunPrimitive(const TCliArgs& args, TCliContext& ctx)
     if (IsImageOutput(out) && !IsMapFaceSize(columns, rows))
         throw TCliUsageError("a sculpt map image holds 1024 faces: SIZE must be 32x32, 64x16, "
                              "128x8, 256x4, 16x64, 8x128 or 4x256 for an image, not \"" +
-                             p[0] + "\"");
+            p[0] + "\"");
     CheckTgaSize(args);
     ctx.LoadCliSettings();
 
@@ -358,8 +360,8 @@ std::string RenamedOutput(const std::string& out, const char* ext, bool overwrit
 // With "File OverWrite" on, the maps of a text project written into folder would
 // replace any differing file of their name: refused for a file this command read,
 // unless it holds the prim's grid already (and so is left as it is).
-void RefuseMapsOverInputs(const TScObjects& project, const std::string& folder,
-                          const TCliInputs& inputs)
+void RefuseMapsOverInputs(
+    const TScObjects& project, const std::string& folder, const TCliInputs& inputs)
 {
     for (int i = 0; i < project.Prims().Count(); ++i) {
         const TScPrim& prim = project.Prims()[i];
@@ -381,8 +383,8 @@ int RunProject(const TCliArgs& args, TCliContext& ctx)
     const std::string& out = args.Positional()[1];
     const std::string ext = UpperExt(out);
     if (ext != ".XML" && ext != ".TXT")
-        throw TCliUsageError("OUT must end in .xml (project XML) or .txt (HALKO text): \"" + out +
-                             "\"");
+        throw TCliUsageError(
+            "OUT must end in .xml (project XML) or .txt (HALKO text): \"" + out + "\"");
     ctx.LoadCliSettings();
 
     TScPrims prims;
@@ -396,8 +398,7 @@ int RunProject(const TCliArgs& args, TCliContext& ctx)
         return Report(SaveXmlProject(project, name));
     if (overwrite)
         RefuseMapsOverInputs(project,
-                             QFileInfo(QString::fromStdString(name)).absolutePath().toStdString() + "/",
-                             inputs);
+            QFileInfo(QString::fromStdString(name)).absolutePath().toStdString() + "/", inputs);
     return Report(SaveTextProject(project, name, overwrite, Settings.TgaSize));
 }
 
@@ -474,8 +475,8 @@ int RunRender(const TCliArgs& args, TCliContext& ctx)
     TCliInputs inputs;
     ReadProjectOrSculpt(project, in, inputs);
     if (pointEdit > project.Count())
-        throw TCliUsageError("--point-edit " + std::to_string(pointEdit) + ": \"" + in +
-                             "\" has " + std::to_string(project.Count()) + " object(s)");
+        throw TCliUsageError("--point-edit " + std::to_string(pointEdit) + ": \"" + in + "\" has " +
+            std::to_string(project.Count()) + " object(s)");
 
     SelectSide(side.value_or(Settings.TsuchiMode));
     if (pointEdit > 0) {
@@ -622,22 +623,26 @@ const std::vector<TCommand>& Commands()
     static const std::vector<TCommand> commands = {
         {"info", "describe sculpt files and projects", kInfoHelp, {{"--json", false}}, RunInfo},
         {"primitive", "write a sphere, torus, plane or cylinder", kPrimitiveHelp,
-         {{"--tga-size", true}, {"--overwrite", false}}, RunPrimitive},
+            {{"--tga-size", true}, {"--overwrite", false}}, RunPrimitive},
         {"convert", "convert a sculpt file to TGA, PNG or object XML", kConvertHelp,
-         {{"--tga-size", true}, {"--type", true}, {"--overwrite", false}}, RunConvert},
-        {"transform", kTransformSummary, kTransformHelp, TransformOptions(), [](const TCliArgs& a, TCliContext& c) { return RunTransform(a, [&c] { c.LoadCliSettings(); }); }},
+            {{"--tga-size", true}, {"--type", true}, {"--overwrite", false}}, RunConvert},
+        {"transform", kTransformSummary, kTransformHelp, TransformOptions(),
+            [](const TCliArgs& a, TCliContext& c) {
+                return RunTransform(a, [&c] { c.LoadCliSettings(); });
+            }},
         {"project", "convert between project XML and HALKO text", kProjectHelp,
-         {{"--overwrite", false}}, RunProject},
+            {{"--overwrite", false}}, RunProject},
         {"export", "export COLLADA documents", kExportHelp,
-         {{"--lod", false}, {"--no-lod", false}, {"--physics", false}, {"--no-physics", false},
-          {"--uploader-names", false}, {"--no-uploader-names", false},
-          {"--hard-angle", true}, {"--optimize", true}, {"--scale", true}, {"--overwrite", false}},
-         RunExport},
+            {{"--lod", false}, {"--no-lod", false}, {"--physics", false}, {"--no-physics", false},
+                {"--uploader-names", false}, {"--no-uploader-names", false}, {"--hard-angle", true},
+                {"--optimize", true}, {"--scale", true}, {"--overwrite", false}},
+            RunExport},
         {"render", "draw the TSUCHI view into a PNG picture", kRenderHelp,
-         {{"--side", true}, {"--size", true}, {"--zoom", true}, {"--point-edit", true},
-          {"--overwrite", false}},
-         RunRender},
-        {"check", kCheckSummary, kCheckHelp, CheckOptions(), [](const TCliArgs& a, TCliContext&) { return RunCheck(a); }},
+            {{"--side", true}, {"--size", true}, {"--zoom", true}, {"--point-edit", true},
+                {"--overwrite", false}},
+            RunRender},
+        {"check", kCheckSummary, kCheckHelp, CheckOptions(),
+            [](const TCliArgs& a, TCliContext&) { return RunCheck(a); }},
     };
     return commands;
 }
@@ -658,8 +663,8 @@ std::string GeneralHelp()
 int UsageError(const std::string& message, const std::string& command)
 {
     PrintError(message);
-    std::fprintf(stderr, "Try \"oriven-cli %s--help\".\n",
-                 command.empty() ? "" : (command + " ").c_str());
+    std::fprintf(
+        stderr, "Try \"oriven-cli %s--help\".\n", command.empty() ? "" : (command + " ").c_str());
     return kExitUsage;
 }
 
@@ -698,9 +703,9 @@ int RunChecked(const std::vector<std::string>& args)
     specs.push_back({"--settings", true});
     specs.push_back({"--help", false});
     try {
-        const TCliArgs parsed(std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                                       args.end()),
-                              specs);
+        const TCliArgs parsed(
+            std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end()),
+            specs);
         if (parsed.Has("--help")) {
             Out(std::string(command->Help) + kSettingsHelp);
             return kExitOk;

@@ -127,7 +127,8 @@ bool TCliInputs::Contains(const std::string& path) const
 void TCliInputs::Refuse(const std::string& path) const
 {
     if (Contains(path))
-        throw TScError("will not write \"" + path + "\": it is one of the files this command reads");
+        throw TScError(
+            "will not write \"" + path + "\": it is one of the files this command reads");
 }
 
 TFileKind DetectFileKind(const std::string& path)
@@ -250,7 +251,8 @@ TSculptRead ReadSculptInput(
     if (IsProjectKind(kind))
         throw TCliUsageError("\"" + path + "\" is a project; " + projectHint);
     if (!IsSculptKind(kind))
-        throw TScError("cannot read \"" + path + "\": not a sculpt file (.tga .png .bmp .obj .xml)");
+        throw TScError(
+            "cannot read \"" + path + "\": not a sculpt file (.tga .png .bmp .obj .xml)");
     TSculptRead r = ReadSculpt(path, requested);
     if (r.Fallback)
         throw TScError("cannot read \"" + path + "\": " + r.Reason);
@@ -268,8 +270,9 @@ void ReadProjectOrSculpt(TScObjects& project, const std::string& path, TCliInput
     const std::string quoted = "\"" + path + "\"";
     if (IsProjectKind(kind)) {
         // Batch work keeps every object: "Max Objects" is for the editor's window.
-        const TScReadResult result = kind == TFileKind::ProjectXml ? LoadXmlProject(project, path, 0)
-                                                                   : LoadTextProject(project, path, 0);
+        const TScReadResult result = kind == TFileKind::ProjectXml
+            ? LoadXmlProject(project, path, 0)
+            : LoadTextProject(project, path, 0);
         if (!result.Read)
             throw TScError("cannot read " + quoted + ": " + OneLine(result.Reason));
         PrintWarnings(result.Warnings);
@@ -282,13 +285,14 @@ void ReadProjectOrSculpt(TScObjects& project, const std::string& path, TCliInput
     }
     if (!IsSculptKind(kind))
         throw TScError("cannot read " + quoted +
-                       ": not a sculpt file or project (.tga .png .bmp .obj .xml .txt)");
+            ": not a sculpt file or project (.tga .png .bmp .obj .xml .txt)");
     const TSculptRead r = ReadSculpt(path, stAutoDetect);
     if (r.Fallback)
         throw TScError("cannot read " + quoted + ": " + r.Reason);
     project.Prims().AddLoaded(path, r.StitchType, r.Grid);
     TScPrim* prim = project.Prims().FindByName(path);
-    const std::string name = QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString();
+    const std::string name =
+        QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString();
     if (!prim || !project.AddObject(name, path, prim, r.StitchType, 0))
         throw TScError("cannot make an object of " + quoted);
     project.RecomputeAll();
@@ -301,15 +305,18 @@ bool IsSculptOutput(const std::string& out)
 }
 
 std::string WriteSculpt(const std::string& out, TStitchType stitchType, const TADbl3D& grid,
-                        bool overwrite, int tgaSize, const TCliInputs& inputs)
+    bool overwrite, int tgaSize, const TCliInputs& inputs)
 {
     const std::string ext = UpperExt(out);
     if (ext != ".TGA" && ext != ".PNG" && ext != ".XML")
         throw TCliUsageError("cannot write \"" + out + "\": use a .tga, .png or .xml name");
     ClearSaveWarnings();
     // Renamed like every file the editor writes; the rename is a warning.
-    const std::string name = AutoRename(
-        WithoutExt(out), ext == ".TGA" ? ".tga" : ext == ".PNG" ? ".png" : ".xml", overwrite);
+    const std::string name = AutoRename(WithoutExt(out),
+        ext == ".TGA"       ? ".tga"
+            : ext == ".PNG" ? ".png"
+                            : ".xml",
+        overwrite);
     PrintWarnings(SaveWarningsSince(0));
     ClearSaveWarnings();
     inputs.Refuse(name);

@@ -90,10 +90,10 @@ TSculptRead ReadSculptInput(
 void ReadProjectOrSculpt(TScObjects& project, const std::string& path, TCliInputs& inputs);
 
 // Writes a grid by out's extension: ".tga" and ".png" as a sculpt map of tgaSize
-// ("Tga Size"), ".xml" as an object XML file, through the automatic renaming unless overwrite (a rename is
-// printed as a warning). Returns the name written. Raises TScError when nothing could be
+// ("Tga Size"), ".xml" as an object XML file, through the automatic renaming unless overwrite (a
+// rename is printed as a warning). Returns the name written. Raises TScError when nothing could be
 // written or the name is one of inputs.
 std::string WriteSculpt(const std::string& out, TStitchType stitchType, const TADbl3D& grid,
-                        bool overwrite, int tgaSize, const TCliInputs& inputs);
+    bool overwrite, int tgaSize, const TCliInputs& inputs);
 // True for the extensions WriteSculpt takes.
 bool IsSculptOutput(const std::string& out);

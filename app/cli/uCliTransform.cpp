@@ -112,8 +112,8 @@ TStitchType ParseType(const std::string& text)
         return stCylinder;
     if (t == u"auto")
         return stAutoDetect;
-    throw TCliUsageError("unknown stitching type \"" + text +
-        "\" (sphere, torus, plane, cylinder, auto)");
+    throw TCliUsageError(
+        "unknown stitching type \"" + text + "\" (sphere, torus, plane, cylinder, auto)");
 }
 
 // Shifts far beyond any grid side only wrap around; the bound keeps the text sane.
@@ -186,7 +186,8 @@ void CheckGridTakes(const std::vector<TOperation>& ops, TStitchType type, int wi
     for (const TOperation& op : ops) {
         if (op.Option == "--rotate" && QuarterTurn(op.Value) && !choices.Rotate90)
             throw TScError("--rotate 90: a quarter turn needs a square torus or plane grid, "
-                           "not a " + shape);
+                           "not a " +
+                shape);
         if (op.Option == "--offset" && !choices.ShiftY) {
             int x = 0, y = 0;
             ParseShift(op.Value, x, y);
@@ -240,8 +241,8 @@ int RunTransform(const TCliArgs& args, const std::function<void()>& loadSettings
         throw TCliUsageError("OUT must end in .tga, .png or .xml: \"" + out + "\"");
     const std::vector<TOperation> ops = Operations(args);
     CheckUsage(args, ops);
-    const TStitchType requested = args.Value("--type") ? ParseType(*args.Value("--type"))
-                                                       : stAutoDetect;
+    const TStitchType requested =
+        args.Value("--type") ? ParseType(*args.Value("--type")) : stAutoDetect;
     loadSettings();
     // CheckUsage let only "64" and "128" through.
     const auto tgaOption = args.Value("--tga-size");
@@ -282,7 +283,8 @@ int RunTransform(const TCliArgs& args, const std::function<void()>& loadSettings
     TCliInputs inputs;
     inputs.Add(in);
     const bool overwrite = Settings.FileOverWrite || args.Has("--overwrite");
-    const std::string written = WriteSculpt(out, prim->StitchType, prim->Grid, overwrite, tgaSize, inputs);
+    const std::string written =
+        WriteSculpt(out, prim->StitchType, prim->Grid, overwrite, tgaSize, inputs);
     std::fwrite(written.data(), 1, written.size(), stdout);
     std::fputc('\n', stdout);
     return kExitOk;

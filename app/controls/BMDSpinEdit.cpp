@@ -43,8 +43,11 @@ public:
 } // namespace
 
 TBMDSpinEdit::TBMDSpinEdit(QWidget* parent)
-    : QWidget(parent), FField(new QLineEdit(this)), FUp(new QToolButton(this)),
-      FDown(new QToolButton(this)), FGuageBeginColor(palette().color(QPalette::Highlight)),
+    : QWidget(parent),
+      FField(new QLineEdit(this)),
+      FUp(new QToolButton(this)),
+      FDown(new QToolButton(this)),
+      FGuageBeginColor(palette().color(QPalette::Highlight)),
       FGuageEndColor(palette().color(QPalette::Highlight))
 {
     FField->setValidator(new TNumberFilter(FField));

@@ -163,8 +163,8 @@ TEST_F(BitmapTab, StepButtonsKeysAndUpdate)
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Frm.get(),
             static_cast<Qt::Key>(c.Key));
         for (int axis = 0; axis < 3; ++axis)
-            EXPECT_DOUBLE_EQ(P(obj, 4, 4)[axis] - before[axis],
-                axis == c.Axis ? c.Sign * 2.0 / 128.0 : 0.0);
+            EXPECT_DOUBLE_EQ(
+                P(obj, 4, 4)[axis] - before[axis], axis == c.Axis ? c.Sign * 2.0 / 128.0 : 0.0);
         EXPECT_TRUE(Frm->Doc().ChangePending);
         WaitIdle();
     }
@@ -181,8 +181,8 @@ TEST_F(BitmapTab, StepButtonsKeysAndUpdate)
     obj.Locked = true;
     Frm->Doc().RefreshBitmapTool();
     const TDbl3D before = P(obj, 4, 4);
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Frm.get(),
-        Qt::Key_PageUp);
+    QTest::keyClick(
+        QApplication::focusWidget() ? QApplication::focusWidget() : Frm.get(), Qt::Key_PageUp);
     EXPECT_EQ(P(obj, 4, 4), before);
 }
 

@@ -22,7 +22,8 @@ TEST(ColladaDlgUploaderNames, TheCheckBoxShowsAndStoresTheSetting)
         // leaves the other choices alone.
         dlg.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-        QTest::mouseClick(dlg.UploaderNamesBox, Qt::LeftButton, {}, QPoint(8, dlg.UploaderNamesBox->height() / 2));
+        QTest::mouseClick(dlg.UploaderNamesBox, Qt::LeftButton, {},
+            QPoint(8, dlg.UploaderNamesBox->height() / 2));
         const TSettings stored = dlg.Store(current);
         EXPECT_EQ(stored.UploaderNames, !on);
         EXPECT_EQ(stored.SaveLOD, current.SaveLOD);

@@ -15,8 +15,8 @@
 
 namespace {
 
-std::unique_ptr<TBMDSpinEdit> MakeEdit(double minValue, double maxValue, double increment,
-                                       int precision)
+std::unique_ptr<TBMDSpinEdit> MakeEdit(
+    double minValue, double maxValue, double increment, int precision)
 {
     auto edit = std::make_unique<TBMDSpinEdit>();
     edit->SetMinValue(minValue);
@@ -128,7 +128,7 @@ TEST(BMDSpinEdit, ButtonsAndArrowKeysStepByIncrementWithinTheRange)
         double Expected;
     };
     const TStep steps[] = {{"up", 0.75}, {"key up", 1}, {"up", 1}, {"down", 0.75},
-                           {"key down", 0.5}, {"key down", 0.25}, {"down", 0}, {"key down", 0}};
+        {"key down", 0.5}, {"key down", 0.25}, {"down", 0}, {"key down", 0}};
     for (const TStep& s : steps) {
         SCOPED_TRACE(s.What);
         const std::string what = s.What;
@@ -156,13 +156,13 @@ TEST(BMDSpinEdit, PressingAndDraggingTheGuageSetsTheValue)
     QTest::mousePress(edit.get(), Qt::LeftButton, {}, QPoint(bar.left(), y));
     EXPECT_DOUBLE_EQ(edit->Value(), 0);
     QMouseEvent move(QEvent::MouseMove, QPointF(bar.left() + bar.width() / 2.0, y),
-                     edit->mapToGlobal(QPointF(bar.left() + bar.width() / 2.0, y)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        edit->mapToGlobal(QPointF(bar.left() + bar.width() / 2.0, y)), Qt::NoButton, Qt::LeftButton,
+        Qt::NoModifier);
     QApplication::sendEvent(edit.get(), &move);
     EXPECT_DOUBLE_EQ(edit->Value(), 50);
     QTest::mouseRelease(edit.get(), Qt::LeftButton, {}, QPoint(bar.right() + 40, y));
-    QMouseEvent after(QEvent::MouseMove, QPointF(bar.left(), y), edit->mapToGlobal(QPointF(bar.left(), y)),
-                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent after(QEvent::MouseMove, QPointF(bar.left(), y),
+        edit->mapToGlobal(QPointF(bar.left(), y)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(edit.get(), &after);
     EXPECT_DOUBLE_EQ(edit->Value(), 50) << "moving after the release drags nothing";
     EXPECT_EQ(spy.count(), 1);
@@ -216,10 +216,9 @@ TEST(DropDst, RefusesDropsWithoutLocalFilesOrWhileNotAccepting)
     const TCase cases[] = {
         {"not accepting", false, {QUrl::fromLocalFile("/tmp/a.tga")}, {}},
         {"web address only", true, {QUrl("http://example.invalid/a.tga")}, {}},
-        {"web address mixed in",
-         true,
-         {QUrl("http://example.invalid/a.tga"), QUrl::fromLocalFile("/tmp/b.tga")},
-         {"/tmp/b.tga"}},
+        {"web address mixed in", true,
+            {QUrl("http://example.invalid/a.tga"), QUrl::fromLocalFile("/tmp/b.tga")},
+            {"/tmp/b.tga"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);

@@ -55,7 +55,7 @@ TEST_F(DialogActionsTest, PropertyIsOfferedForExactlyOneSelectedObject)
         bool Enabled;
     };
     const TCase cases[] = {{{false, false}, false}, {{true, false}, true}, {{false, true}, true},
-                           {{true, true}, false}};
+        {{true, true}, false}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Selected[0] << c.Selected[1]);
         for (int i = 0; i < 2; ++i)

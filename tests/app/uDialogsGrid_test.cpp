@@ -20,7 +20,7 @@ struct TEnabling {
 TEnabling EnablingOf(const TOffsetDlg& dlg)
 {
     return {dlg.ComboBox1->isEnabled(), dlg.ComboBox2->isEnabled(), dlg.CheckBox1->isEnabled(),
-            dlg.CheckBox2->isEnabled()};
+        dlg.CheckBox2->isEnabled()};
 }
 
 void ExpectEnabling(const TOffsetDlg& dlg, const TEnabling& expected)
@@ -114,7 +114,8 @@ TEST(MirrorDlg, TheDefaultPlaneHasTheFocusAndAClickReturnsItsPlane)
 {
     for (int defaultPlane = 0; defaultPlane < 3; ++defaultPlane)
         for (int clicked = -1; clicked < 3; ++clicked) {
-            SCOPED_TRACE(testing::Message() << "default " << defaultPlane << " clicked " << clicked);
+            SCOPED_TRACE(
+                testing::Message() << "default " << defaultPlane << " clicked " << clicked);
             QTimer::singleShot(0, qApp, [&] {
                 auto* dlg = qobject_cast<TMirrorDlg*>(QApplication::activeModalWidget());
                 ASSERT_NE(dlg, nullptr);

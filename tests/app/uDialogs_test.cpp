@@ -41,7 +41,7 @@ public:
     TRecordingReporter(const TRecordingReporter&) = delete;
     TRecordingReporter& operator=(const TRecordingReporter&) = delete;
     void ShowMessage(const std::string& text) override { Messages.push_back(text); }
-    void ShowWarnings(const std::string&) override {}
+    void ShowWarnings(const std::string&) override { }
     void Beep() override { ++Beeps; }
     std::vector<std::string> Messages;
     int Beeps = 0;
@@ -104,9 +104,9 @@ TEST(AddDlg, OpeningWithoutASourceLeavesOkDisabledAndTheSizeListsEmpty)
 TEST(AddDlg, ChoosingASideKeepsTheGridAtMost1024Faces)
 {
     struct TCase {
-        const char* Width;  // set first (before the choice)
+        const char* Width; // set first (before the choice)
         const char* Height;
-        bool ChooseWidth;   // the side the user picks
+        bool ChooseWidth; // the side the user picks
         const char* Chosen;
         const char* ExpectedWidth;
         const char* ExpectedHeight;
@@ -116,7 +116,7 @@ TEST(AddDlg, ChoosingASideKeepsTheGridAtMost1024Faces)
         {"32", "4", true, "8", "8", "4"},
         {"32", "32", false, "128", "8", "128"},
         {"4", "256", true, "16", "16", "64"},
-        {"", "", true, "64", "64", "16"},  // no height yet: the largest that fits
+        {"", "", true, "64", "64", "16"}, // no height yet: the largest that fits
         {"", "", false, "4", "256", "4"},
     };
     for (const TCase& c : cases) {
@@ -336,9 +336,9 @@ TEST(SetupDlg, GridRadianEntriesMapToStepsPerTurnBothWays)
         int Steps;
         const char* Entry; // nullptr: no entry
     };
-    const TCase cases[] = {{360, "1"},  {72, "5"},  {64, "5.625"}, {36, "10"}, {32, "11.25"},
-                           {24, "15"},  {16, "22.5"}, {12, "30"},  {10, "36"}, {8, "45"},
-                           {6, "60"},   {5, "72"},  {7, nullptr},  {100, nullptr}};
+    const TCase cases[] = {{360, "1"}, {72, "5"}, {64, "5.625"}, {36, "10"}, {32, "11.25"},
+        {24, "15"}, {16, "22.5"}, {12, "30"}, {10, "36"}, {8, "45"}, {6, "60"}, {5, "72"},
+        {7, nullptr}, {100, nullptr}};
     TSetupDlg dlg;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Steps);
@@ -517,9 +517,11 @@ TEST(AboutDlg, ShowsTheBuildVersionAndCreditsTheLibrariesInUse)
     // One line per library: its name, its version and its licence.
     for (const char* library : {"Qt", "libpng", "libjpeg-turbo", "zlib", "pugixml"}) {
         SCOPED_TRACE(library);
-        const QRegularExpression line(QString("(^|\\n)%1 \\d+(\\.\\d+)+ - [^\\n]*License[^\\n]*(\\n|$)")
-                                          .arg(QRegularExpression::escape(library)));
-        EXPECT_TRUE(line.match(dlg.Credits->text()).hasMatch()) << dlg.Credits->text().toStdString();
+        const QRegularExpression line(
+            QString("(^|\\n)%1 \\d+(\\.\\d+)+ - [^\\n]*License[^\\n]*(\\n|$)")
+                .arg(QRegularExpression::escape(library)));
+        EXPECT_TRUE(line.match(dlg.Credits->text()).hasMatch())
+            << dlg.Credits->text().toStdString();
     }
     EXPECT_TRUE(dlg.OkButton->isDefault());
 }

@@ -68,8 +68,8 @@ protected:
         TScPrims prims;
         TScObjects copy(prims, false);
         prims.AddLoaded("copy", Obj().Prim().StitchType, Obj().Prim().Grid);
-        TScObject* obj = copy.AddObject("", "copy", prims.FindByName("copy"),
-            Obj().Prim().StitchType);
+        TScObject* obj =
+            copy.AddObject("", "copy", prims.FindByName("copy"), Obj().Prim().StitchType);
         obj->PointSelected = Obj().PointSelected;
         obj->PointLocked = Obj().PointLocked;
         obj->UpdatePointSelection();
@@ -106,8 +106,8 @@ TEST_F(GridEditActions, EnablingFollowsTheTabTheModeAndTheSelection)
     };
     const char* transforms[] = {"EditFlipH", "EditFlipV", "EditMaximize", "EditMirrorH",
         "EditMirrorV", "EditOffset", "EditInsideOut"};
-    const char* smoothing[] = {"EditSmoothGauss", "EditSmoothAvg", "EditSmoothAvgH",
-        "EditSmoothAvgV"};
+    const char* smoothing[] = {
+        "EditSmoothGauss", "EditSmoothAvg", "EditSmoothAvgH", "EditSmoothAvgV"};
     const char* always[] = {"EditLockUnlockAll", "EditLockReverse", "Pop2Lock", "EditSelectAll",
         "EditSelectNone", "EditSelectReverse"};
     bool first = true;
@@ -202,7 +202,7 @@ struct TCommandCase {
     const char* Name;
     const char* Action;
     int Tab;
-    TCells Vertices; // empty: every vertex
+    TCells Vertices;                    // empty: every vertex
     std::function<void()> AnswerDialog; // armed before the action runs
     std::function<void(TScObjects&)> Operation;
 };
@@ -307,8 +307,7 @@ TEST_F(GridEditActions, ClosedDialogsAndCommandsWithoutEffectRecordNothing)
     const TCase cases[] = {
         {"EditFlipH", [] { WhenModal<TMirrorDlg>([](TMirrorDlg* d) { d->close(); }); }},
         {"EditMirrorH", [] { WhenModal<TMirrorDlg>([](TMirrorDlg* d) { d->close(); }); }},
-        {"EditOffset",
-            [] { WhenModal<TOffsetDlg>([](TOffsetDlg* d) { d->OkButton->click(); }); }},
+        {"EditOffset", [] { WhenModal<TOffsetDlg>([](TOffsetDlg* d) { d->OkButton->click(); }); }},
     };
     for (const TCase& t : cases) {
         SCOPED_TRACE(t.Action);

@@ -52,8 +52,7 @@ TEST_F(Panels, LayerRowsShowNamesIconsAndSelection)
     ASSERT_EQ(list->topLevelItemCount(), 3);
     EXPECT_TRUE(panel.HasSelectedRow());
     auto iconIs = [](const QTreeWidgetItem* item, int column, int index) {
-        return item->icon(column).pixmap(kLayerIconSize).toImage() ==
-            LayerIcon(index).toImage();
+        return item->icon(column).pixmap(kLayerIconSize).toImage() == LayerIcon(index).toImage();
     };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE("row " + std::to_string(i));
@@ -99,7 +98,7 @@ TEST_F(Panels, LayerIconsAreDrawnInTheirClickZones)
 
     struct TCase {
         const char* Name;
-        bool TScObject::* Flag;
+        bool TScObject::*Flag;
         int Left; // the zone's pixel columns: Left .. Left + 19
     };
     const TCase cases[] = {

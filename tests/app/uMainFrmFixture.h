@@ -42,7 +42,8 @@ public:
 
 // Runs answer on the next modal dialog of type T once it is open (polled from the
 // event loop, so the code that opens it may block in exec()).
-template <class T> void WhenModal(std::function<void(T*)> answer)
+template <class T>
+void WhenModal(std::function<void(T*)> answer)
 {
     auto* timer = new QTimer(qApp);
     timer->setInterval(10);

@@ -12,12 +12,12 @@
 
 #include <QLineEdit>
 #include <QMimeData>
-#include <QTreeWidget>
-#include <QUrl>
-#include <QWheelEvent>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabBar>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QWheelEvent>
 
 namespace {
 
@@ -26,8 +26,20 @@ TEST(CombinePreviewKinds, LaterRequestsNeverLoseWork)
     const struct {
         int Pending, Kind, Combined;
     } cases[] = {
-        {-1, 0, 0}, {-1, 4, 4}, {2, -1, 2}, {4, 0, 4}, {0, 4, 4}, {3, 0, 3}, {0, 3, 3},
-        {0, 1, 1}, {1, 0, 1}, {2, 0, 3}, {1, 2, 3}, {2, 2, 2}, {3, 4, 4}, {2, 3, 3},
+        {-1, 0, 0},
+        {-1, 4, 4},
+        {2, -1, 2},
+        {4, 0, 4},
+        {0, 4, 4},
+        {3, 0, 3},
+        {0, 3, 3},
+        {0, 1, 1},
+        {1, 0, 1},
+        {2, 0, 3},
+        {1, 2, 3},
+        {2, 2, 2},
+        {3, 4, 4},
+        {2, 3, 3},
     };
     // The table gives the kinds by their numbers, -1 for none.
     const auto kind = [](int n) { return static_cast<TPreviewUpdate>(n); };
@@ -135,9 +147,11 @@ TEST_F(MainFrmTest, ArrowKeysActOnlyLeftOfTheSidePanel)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Where);
         QCursor::setPos(c.Widget->mapToGlobal(c.Widget->rect().center()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return c.Widget->rect().contains(c.Widget->mapFromGlobal(QCursor::pos())); }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return c.Widget->rect().contains(c.Widget->mapFromGlobal(QCursor::pos())); }));
         const TDbl3D before = Project()[0].Position;
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &frm, Qt::Key_Right);
+        QTest::keyClick(
+            QApplication::focusWidget() ? QApplication::focusWidget() : &frm, Qt::Key_Right);
         EXPECT_EQ(Project()[0].Position != before, c.Moves);
         WaitIdle();
     }
@@ -167,12 +181,13 @@ TEST_F(MainFrmTest, WheelZoomsTheViewRightOfThePreview)
     const double zoom = frm.Doc().Tsuchi.View.ViewZoom;
     QWidget* image = frm.Centre()->Image();
     QCursor::setPos(image->mapToGlobal(image->rect().center()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return image->rect().contains(image->mapFromGlobal(QCursor::pos())); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return image->rect().contains(image->mapFromGlobal(QCursor::pos())); }));
     // Every third wheel event makes one zoom step.
     for (int i = 0; i < 3; ++i) {
         const QPoint p = image->rect().center();
-        QWheelEvent wheel(p, image->mapToGlobal(p), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-            Qt::NoScrollPhase, false);
+        QWheelEvent wheel(p, image->mapToGlobal(p), {}, QPoint(0, 120), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(image, &wheel);
     }
     EXPECT_GT(frm.Doc().Tsuchi.View.ViewZoom, zoom);
@@ -182,7 +197,8 @@ TEST_F(MainFrmTest, FilesDroppedOnTheTabsAreOpened)
 {
     TMainFrm& frm = Start();
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(WriteSculptMap("a.tga")), QUrl::fromLocalFile(WriteSculptMap("b.tga"))});
+    data.setUrls({QUrl::fromLocalFile(WriteSculptMap("a.tga")),
+        QUrl::fromLocalFile(WriteSculptMap("b.tga"))});
     QWidget* tabs = frm.TabControl();
     const QPoint p = tabs->rect().center();
     QDragEnterEvent enter(p, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);

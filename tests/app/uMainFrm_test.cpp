@@ -10,8 +10,8 @@
 #include "preview/uPreviewWidget.h"
 
 #include <QDir>
-#include <QPushButton>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTreeWidget>
 
@@ -185,7 +185,12 @@ TEST_F(MainFrmTest, UndoBeforeTheIdlePassDoesNothing)
     TMainFrm& frm = Start({WriteSculptMap("a.tga")});
     TScDocument& doc = frm.Doc();
     auto moveTo = [&](double x) {
-        doc.Run([&] { Project()[0].Position[0] = x; Project()[0].Recompute(); return true; },
+        doc.Run(
+            [&] {
+                Project()[0].Position[0] = x;
+                Project()[0].Recompute();
+                return true;
+            },
             TPreviewUpdate::Selection);
     };
     moveTo(1.0);

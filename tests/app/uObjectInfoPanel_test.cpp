@@ -71,9 +71,15 @@ TEST_F(Panels, ObjectInfoEditsEmitTheirAxisAndValue)
         int Axis;
     };
     const TCase cases[] = {
-        {1, -2.5, "P", 0}, {2, 7.125, "P", 1}, {3, 0.5, "P", 2},
-        {4, 0.25, "S", 0}, {5, 2, "S", 1}, {6, 9.5, "S", 2},
-        {7, -45, "R", 0}, {8, 90, "R", 1}, {9, 135.5, "R", 2},
+        {1, -2.5, "P", 0},
+        {2, 7.125, "P", 1},
+        {3, 0.5, "P", 2},
+        {4, 0.25, "S", 0},
+        {5, 2, "S", 1},
+        {6, 9.5, "S", 2},
+        {7, -45, "R", 0},
+        {8, 90, "R", 1},
+        {9, 135.5, "R", 2},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE("edit " + std::to_string(c.Edit));
@@ -87,8 +93,8 @@ TEST_F(Panels, ObjectInfoEditsEmitTheirAxisAndValue)
         const QList<QVariant> args = spy.takeFirst();
         if (c.Signal[0] == 'R') {
             // All three angles travel together, the others as they stand.
-            double angles[3] = {panel.Edit(7)->Value(), panel.Edit(8)->Value(),
-                panel.Edit(9)->Value()};
+            double angles[3] = {
+                panel.Edit(7)->Value(), panel.Edit(8)->Value(), panel.Edit(9)->Value()};
             angles[c.Axis] = c.Value;
             for (int a = 0; a < 3; ++a)
                 EXPECT_DOUBLE_EQ(args[a].toDouble(), angles[a]);
@@ -117,8 +123,12 @@ TEST_F(Panels, ObjectInfoRangesAndIncrements)
         int Precision;
     };
     const TCase cases[] = {
-        {1, -10, 10, 3}, {3, -10, 10, 3}, {4, 0.01, 10, 3}, {6, 0.01, 10, 3},
-        {7, -180, 180, 2}, {9, -180, 180, 2},
+        {1, -10, 10, 3},
+        {3, -10, 10, 3},
+        {4, 0.01, 10, 3},
+        {6, 0.01, 10, 3},
+        {7, -180, 180, 2},
+        {9, -180, 180, 2},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE("edit " + std::to_string(c.Edit));

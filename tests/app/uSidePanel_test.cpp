@@ -57,9 +57,7 @@ TEST_F(Panels, CategoryHeaderClickToggles)
 TEST_F(Panels, LayerPanelFillsTheRestDownToAHundredPixels)
 {
     TSidePanel side;
-    auto layerHeight = [&] {
-        return side.LayerGroup()->HeaderHeight() + side.Layer()->height();
-    };
+    auto layerHeight = [&] { return side.LayerGroup()->HeaderHeight() + side.Layer()->height(); };
     const int others = side.ObjectInfoGroup()->ExpandedHeight() +
         side.TsuchiDirGroup()->ExpandedHeight() + side.BitmapToolGroup()->HeaderHeight();
     const int width = side.minimumSizeHint().width();
@@ -78,16 +76,14 @@ TEST_F(Panels, LayerPanelFillsTheRestDownToAHundredPixels)
     for (const TCase& c : cases) {
         SCOPED_TRACE("height " + std::to_string(c.Height));
         side.resize(width, c.Height);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return layerHeight() == c.Layer; }))
-            << layerHeight();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return layerHeight() == c.Layer; })) << layerHeight();
         // The Bitmap tab keeps the list's height, and the Bitmap Tool fits in
         // the room the two closed panels leave.
         side.ApplyTabPanels(1);
         side.ApplyLayerHeight();
         EXPECT_EQ(layerHeight(), c.Layer);
         if (c.Layer > 100) {
-            EXPECT_TRUE(
-                QTest::qWaitFor([&] { return side.verticalScrollBar()->maximum() == 0; }));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return side.verticalScrollBar()->maximum() == 0; }));
         }
         side.ApplyTabPanels(0);
     }
@@ -120,8 +116,8 @@ TEST_F(Panels, NothingIsClippedAtTheMinimumWidth)
             SCOPED_TRACE((w->objectName() + " " + text).toStdString());
             EXPECT_GE(w->width(), w->minimumSizeHint().width());
             EXPECT_GE(w->height(), w->minimumSizeHint().height());
-            EXPECT_LE(w->mapTo(side.viewport(), QPoint(w->width(), 0)).x(),
-                side.viewport()->width());
+            EXPECT_LE(
+                w->mapTo(side.viewport(), QPoint(w->width(), 0)).x(), side.viewport()->width());
         }
         EXPECT_EQ(side.horizontalScrollBar()->maximum(), 0);
     }

@@ -21,7 +21,7 @@ constexpr QRgb kColours[] = {0xFFFF0000, 0xFF00C000, 0xFF0000FF};
 bool Near(QRgb a, QRgb b)
 {
     return std::abs(qRed(a) - qRed(b)) <= 1 && std::abs(qGreen(a) - qGreen(b)) <= 1 &&
-           std::abs(qBlue(a) - qBlue(b)) <= 1 && qAlpha(a) == qAlpha(b);
+        std::abs(qBlue(a) - qBlue(b)) <= 1 && qAlpha(a) == qAlpha(b);
 }
 
 class TexturedProjectTest : public MainFrmTest {

@@ -48,7 +48,8 @@ TEST_F(WorldLodBar, ChoosingALevelRebuildsThePreviewAndNamesTheSampledGrid)
         while (box->currentIndex() != target)
             QTest::keyClick(box, box->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
         EXPECT_TRUE(QTest::qWaitFor([&] {
-            return scene.Form(0).VertexColumns == tc.Points && scene.Form(0).VertexRows == tc.Points;
+            return scene.Form(0).VertexColumns == tc.Points &&
+                scene.Form(0).VertexRows == tc.Points;
         })) << scene.Form(0).VertexColumns;
         EXPECT_EQ(text->text().toStdString(), tc.Text);
         WaitIdle();

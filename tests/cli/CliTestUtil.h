@@ -98,5 +98,3 @@ protected:
 
     QTemporaryDir Dir;
 };
-
-

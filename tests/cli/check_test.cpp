@@ -88,35 +88,37 @@ TEST_F(CheckTest, EachFaultIsNamedAndChangesTheExitStatus)
     };
     const std::vector<TCase> cases = {
         {"clean.png", [] {}, 0, {}, "ok"},
-        {"gamma.png", [this] { WriteFile("gamma.png", WithGamma(ReadFile("clean.png"))); }, 3, {"colour-chunk"}, "ok"},
+        {"gamma.png", [this] { WriteFile("gamma.png", WithGamma(ReadFile("clean.png"))); }, 3,
+            {"colour-chunk"}, "ok"},
         {"pole.png",
-         [this] {
-             // One vertex of the bottom pole row (pixels 9 and 10) moves a little.
-             QImage image = Clean();
-             for (int x : {9, 10})
-                 image.setPixel(x, 63, image.pixel(x, 63) + 4);
-             ASSERT_TRUE(image.save(Path("pole.png")));
-         },
-         3, {"pole-rows"}, "ok"},
+            [this] {
+                // One vertex of the bottom pole row (pixels 9 and 10) moves a little.
+                QImage image = Clean();
+                for (int x : {9, 10})
+                    image.setPixel(x, 63, image.pixel(x, 63) + 4);
+                ASSERT_TRUE(image.save(Path("pole.png")));
+            },
+            3, {"pole-rows"}, "ok"},
         {"off.png",
-         [this] {
-             // Pixel (10, 10 from the bottom) is sampled at Lowest and no longer
-             // matches the rest of its vertex's block.
-             QImage image = Clean();
-             image.setPixel(10, 53, qRgb(1, 2, 3));
-             ASSERT_TRUE(image.save(Path("off.png")));
-         },
-         3, {"off-vertex"}, "off"},
+            [this] {
+                // Pixel (10, 10 from the bottom) is sampled at Lowest and no longer
+                // matches the rest of its vertex's block.
+                QImage image = Clean();
+                image.setPixel(10, 53, qRgb(1, 2, 3));
+                ASSERT_TRUE(image.save(Path("off.png")));
+            },
+            3, {"off-vertex"}, "off"},
         {"picture.png",
-         [this] {
-             QImage image(100, 100, QImage::Format_RGB32);
-             for (int y = 0; y < 100; ++y)
-                 for (int x = 0; x < 100; ++x)
-                     image.setPixel(x, y, qRgb(x * 2, y * 2, 127));
-             ASSERT_TRUE(image.save(Path("picture.png")));
-         },
-         3, {"not-power-of-two"}, "none"},
-        {"lossy.jpg", [this] { ASSERT_TRUE(Clean().save(Path("lossy.jpg"), "JPG", 100)); }, 3, {"lossy"}, nullptr, false},
+            [this] {
+                QImage image(100, 100, QImage::Format_RGB32);
+                for (int y = 0; y < 100; ++y)
+                    for (int x = 0; x < 100; ++x)
+                        image.setPixel(x, y, qRgb(x * 2, y * 2, 127));
+                ASSERT_TRUE(image.save(Path("picture.png")));
+            },
+            3, {"not-power-of-two"}, "none"},
+        {"lossy.jpg", [this] { ASSERT_TRUE(Clean().save(Path("lossy.jpg"), "JPG", 100)); }, 3,
+            {"lossy"}, nullptr, false},
     };
     for (const TCase& tc : cases) {
         SCOPED_TRACE(tc.Name);
@@ -131,7 +133,8 @@ TEST_F(CheckTest, EachFaultIsNamedAndChangesTheExitStatus)
         if (tc.Exact)
             EXPECT_EQ(codes, tc.Codes);
         else
-            EXPECT_TRUE(std::includes(codes.begin(), codes.end(), tc.Codes.begin(), tc.Codes.end()));
+            EXPECT_TRUE(
+                std::includes(codes.begin(), codes.end(), tc.Codes.begin(), tc.Codes.end()));
         if (tc.Blocks) {
             EXPECT_EQ(e["vertex_blocks"].toString(), tc.Blocks);
         }
@@ -207,7 +210,8 @@ TEST_F(CheckTest, HelpDescribesTheCommandAndItsExitStatus)
     const TRun help = Cli(Dir, {"check", "--help"}, true);
     EXPECT_EQ(help.Code, 0);
     EXPECT_EQ(help.Out.rfind("Usage: oriven-cli check ", 0), 0u);
-    for (const char* code : {"off-vertex", "pole-rows", "colour-chunk", "not-power-of-two", "lossy"})
+    for (const char* code :
+        {"off-vertex", "pole-rows", "colour-chunk", "not-power-of-two", "lossy"})
         EXPECT_NE(help.Out.find(code), std::string::npos) << code;
     EXPECT_EQ(Run({"check"}).Code, 2);
 }
@@ -217,7 +221,8 @@ TEST_F(CheckTest, AFileThatCannotBeReadExitsWithOneAndTheOthersAreStillChecked)
     WriteFile("broken.png", "not a picture");
     WriteFile("notes.txt", "hello");
     int code = -1;
-    const QJsonArray entries = CheckJson({"clean.png", "missing.png", "broken.png", "notes.txt"}, code);
+    const QJsonArray entries =
+        CheckJson({"clean.png", "missing.png", "broken.png", "notes.txt"}, code);
     EXPECT_EQ(code, 1);
     ASSERT_EQ(entries.size(), 4);
     EXPECT_TRUE(entries[0].toObject().contains("levels"));

@@ -51,7 +51,7 @@ TEST_F(CliTest, EveryWriterRenamesAndNeverWritesOverItsInput)
             // The last line; a text project lists its maps before it.
             const std::string last = std::string(c.Written) + "\n";
             EXPECT_TRUE(r.Out.size() >= last.size() &&
-                        r.Out.compare(r.Out.size() - last.size(), last.size(), last) == 0)
+                r.Out.compare(r.Out.size() - last.size(), last.size(), last) == 0)
                 << r.Out;
             EXPECT_TRUE(Has(r.Err, "warning: ") && Has(r.Err, "Renamed")) << r.Err;
         } else {
@@ -95,9 +95,10 @@ TEST_F(CliTest, TextProjectSavesOnlyWhatReadsBack)
     Ok({"primitive", "32x32", "sphere", "ball.tga"});
     for (const char* name : {"flat map", "a:b", "say \"hi\""})
         ASSERT_TRUE(QFile::copy(Path("ball.tga"), Path(QString(name) + ".tga")));
-    WriteFile("names.txt", "\"flat map\":<1,0,0>:<1,1,1>:<0,0,0>:SPHERE\r\n"
-                           "\"a:b\":<2,0,0>:<1,1,1>:<0,0,0>:SPHERE\r\n"
-                           "\"say \"\"hi\"\"\":<3,0,0>:<1,1,1>:<0,0,0>:SPHERE\r\n");
+    WriteFile("names.txt",
+        "\"flat map\":<1,0,0>:<1,1,1>:<0,0,0>:SPHERE\r\n"
+        "\"a:b\":<2,0,0>:<1,1,1>:<0,0,0>:SPHERE\r\n"
+        "\"say \"\"hi\"\"\":<3,0,0>:<1,1,1>:<0,0,0>:SPHERE\r\n");
     Ok({"project", "names.txt", "names.xml"});
     EXPECT_EQ(Ok({"project", "names.xml", "back.txt"}), "back.txt\n");
     const QJsonArray objects = InfoJson({"back.txt"})[0].toObject()["objects"].toArray();
@@ -113,14 +114,15 @@ TEST_F(CliTest, TextProjectSavesOnlyWhatReadsBack)
     // A grid no sculpt map holds, and a project without objects, are refused.
     Ok({"primitive", "8x4", "plane", "odd.xml"});
     Ok({"project", "odd.xml", "odd-project.xml"});
-    WriteFile("none.xml", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                          "<document version=\"ROSKA PROJECT Project DATA Ver 1.0\">\r\n"
-                          "<author></author>\r\n</document>\r\n");
+    WriteFile("none.xml",
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+        "<document version=\"ROSKA PROJECT Project DATA Ver 1.0\">\r\n"
+        "<author></author>\r\n</document>\r\n");
     const struct {
         const char* In;
         const char* Says;
     } refused[] = {{"odd.xml", "\"odd\""}, {"odd-project.xml", "no sculpt map size"},
-                   {"none.xml", "no object"}};
+        {"none.xml", "no object"}};
     for (const auto& c : refused) {
         SCOPED_TRACE(c.In);
         const TRun r = Run({"project", c.In, "refused.txt"});
@@ -166,8 +168,9 @@ TEST_F(CliTest, EveryFileWrittenIsListed)
 {
     Ok({"primitive", "32x32", "sphere", "ball.tga"});
     Ok({"primitive", "64x16", "torus", "ring.tga"});
-    WriteFile("scene.txt", "ball:<0,0,0>:<1,1,1>:<0,0,0>:SPHERE\r\n"
-                           "ring:<1,0,0>:<1,1,1>:<0,0,0>:TORUS\r\n");
+    WriteFile("scene.txt",
+        "ball:<0,0,0>:<1,1,1>:<0,0,0>:SPHERE\r\n"
+        "ring:<1,0,0>:<1,1,1>:<0,0,0>:TORUS\r\n");
     Ok({"project", "scene.txt", "scene.xml"});
     QDir(Dir.path()).mkdir("out");
     const std::string out = Ok({"project", "scene.xml", "out/scene.txt"});
@@ -188,8 +191,11 @@ TEST_F(CliTest, InfoTellsAProjectItCannotReadAndGivesExactNumbers)
     Ok({"primitive", "32x32", "sphere", "ball.tga"});
     WriteFile("scene.txt", "ball:<0.12345678,-9.87654321,0.00000001>:<1,1,1>:<0,0,0>:SPHERE\r\n");
     Ok({"project", "scene.txt", "scene.xml"});
-    const QJsonArray pos =
-        InfoJson({"scene.xml"})[0].toObject()["objects"].toArray()[0].toObject()["position"].toArray();
+    const QJsonArray pos = InfoJson({"scene.xml"})[0]
+                               .toObject()["objects"]
+                               .toArray()[0]
+                               .toObject()["position"]
+                               .toArray();
     ASSERT_EQ(pos.size(), 3);
     EXPECT_EQ(pos[0].toDouble(), 0.12345678);
     EXPECT_EQ(pos[1].toDouble(), -9.87654321);
@@ -221,8 +227,8 @@ TEST_F(CliTest, MessagesHaveOneForm)
             const std::size_t e = r.Err.find('\n', p);
             const std::string line = r.Err.substr(p, e - p);
             EXPECT_TRUE(line.rfind("oriven-cli: error: ", 0) == 0 ||
-                        line.rfind("oriven-cli: warning: ", 0) == 0 ||
-                        line.rfind("oriven-cli: note: ", 0) == 0 || line.rfind("Try ", 0) == 0)
+                line.rfind("oriven-cli: warning: ", 0) == 0 ||
+                line.rfind("oriven-cli: note: ", 0) == 0 || line.rfind("Try ", 0) == 0)
                 << line;
             EXPECT_FALSE(Has(line, "Unknown error")) << line;
             p = e == std::string::npos ? r.Err.size() : e + 1;
@@ -242,7 +248,7 @@ TRun CliWithSmallFileLimit(const QTemporaryDir& dir, const QStringList& args)
         setrlimit(RLIMIT_FSIZE, &limit);
     });
     p.start(QString::fromUtf8(ORIVEN_CLI_PATH),
-            QStringList{"--settings", dir.filePath("settings.ini")} + args);
+        QStringList{"--settings", dir.filePath("settings.ini")} + args);
     TRun r;
     if (!p.waitForStarted(30000) || !p.waitForFinished(120000)) {
         p.kill();

@@ -112,9 +112,10 @@ TEST_F(CliTest, PrimitiveWritesEachKindThatInfoReadsBack)
         EXPECT_FALSE(o["fallback"].toBool(true));
     }
     const std::string text = Ok({"info", "torus.png", "plane.xml"});
-    EXPECT_EQ(text, "torus.png\n  kind: PNG sculpt map\n  grid: 65 x 17\n  stitching: TORUS\n"
-                    "  fallback: no\nplane.xml\n  kind: object XML\n  grid: 11 x 13\n"
-                    "  stitching: PLANE\n  fallback: no\n");
+    EXPECT_EQ(text,
+        "torus.png\n  kind: PNG sculpt map\n  grid: 65 x 17\n  stitching: TORUS\n"
+        "  fallback: no\nplane.xml\n  kind: object XML\n  grid: 11 x 13\n"
+        "  stitching: PLANE\n  fallback: no\n");
 }
 
 TEST_F(CliTest, ExistingFilesAreRenamedUnlessOverwriteIsAsked)
@@ -144,9 +145,9 @@ TEST_F(CliTest, ExistingFilesAreRenamedUnlessOverwriteIsAsked)
 // Width of a TGA file from its header.
 int TgaWidth(const QByteArray& bytes)
 {
-    return bytes.size() < 18 ? -1
-                             : static_cast<unsigned char>(bytes[12]) |
-                                   static_cast<unsigned char>(bytes[13]) << 8;
+    return bytes.size() < 18
+        ? -1
+        : static_cast<unsigned char>(bytes[12]) | static_cast<unsigned char>(bytes[13]) << 8;
 }
 
 TEST_F(CliTest, SettingsFileIsReadAndOptionsOverrideIt)
@@ -160,9 +161,8 @@ TEST_F(CliTest, SettingsFileIsReadAndOptionsOverrideIt)
     EXPECT_EQ(TgaWidth(ReadFile("small.tga")), 64);
 
     // The settings file may also follow the command.
-    const TRun r = Cli(Dir, {"primitive", "32x32", "sphere", "late.tga", "--settings",
-                             Path("settings.ini")},
-                       true);
+    const TRun r = Cli(Dir,
+        {"primitive", "32x32", "sphere", "late.tga", "--settings", Path("settings.ini")}, true);
     EXPECT_EQ(r.Code, 0);
     EXPECT_EQ(TgaWidth(ReadFile("late.tga")), 128);
 
@@ -203,8 +203,9 @@ TEST_F(CliTest, ProjectConvertsBetweenTextAndXml)
 {
     Ok({"primitive", "32x32", "sphere", "ball.tga"});
     Ok({"primitive", "32x32", "torus", "ring.tga"});
-    WriteFile("scene.txt", "ball:<1,2,3>:<0.5,1,2>:<0,0,90>:SPHERE\r\n"
-                           "ring:<-1,0,0.25>:<1,1,1>:<45,0,0>:TORUS\r\n");
+    WriteFile("scene.txt",
+        "ball:<1,2,3>:<0.5,1,2>:<0,0,90>:SPHERE\r\n"
+        "ring:<-1,0,0.25>:<1,1,1>:<45,0,0>:TORUS\r\n");
     EXPECT_EQ(Ok({"project", "scene.txt", "scene.xml"}), "scene.xml\n");
     EXPECT_EQ(Ok({"project", "scene.xml", "again.txt"}), "again.txt\n");
     EXPECT_EQ(Ok({"project", "again.txt", "again.xml"}), "again.xml\n");
@@ -225,7 +226,7 @@ TEST_F(CliTest, ProjectConvertsBetweenTextAndXml)
         const auto near = [](const QJsonValue& v, double x, double y, double z) {
             const QJsonArray a = v.toArray();
             return a.size() == 3 && std::abs(a[0].toDouble() - x) < 1e-5 &&
-                   std::abs(a[1].toDouble() - y) < 1e-5 && std::abs(a[2].toDouble() - z) < 1e-5;
+                std::abs(a[1].toDouble() - y) < 1e-5 && std::abs(a[2].toDouble() - z) < 1e-5;
         };
         EXPECT_TRUE(near(ball["position"], 1, 2, 3));
         EXPECT_TRUE(near(ball["size"], 0.5, 1, 2));
@@ -266,7 +267,7 @@ TEST_F(CliTest, ExportWritesTheDocumentsTheOptionsAskFor)
     EXPECT_TRUE(dae.contains("<triangles"));
 
     EXPECT_EQ(Ok({"export", "--lod", "--no-physics", "scene.xml", "lod.dae"}),
-              "lod-lowest.dae\nlod-low.dae\nlod-medium.dae\nlod-high.dae\n");
+        "lod-lowest.dae\nlod-low.dae\nlod-medium.dae\nlod-high.dae\n");
     EXPECT_FALSE(Exists("lod-phisics.dae"));
     // Coarser levels hold fewer points.
     EXPECT_LT(ReadFile("lod-lowest.dae").size(), ReadFile("lod-high.dae").size());
@@ -327,7 +328,8 @@ TEST_F(CliTest, UnreadableAndHostileFilesFailWithOneLineAndExitOne)
     QByteArray noise;
     for (int i = 0; i < 600; ++i)
         noise += static_cast<char>((i * 7919 + 13) % 251);
-    for (const char* name : {"noise.tga", "noise.png", "noise.bmp", "noise.obj", "noise.xml", "noise.txt"})
+    for (const char* name :
+        {"noise.tga", "noise.png", "noise.bmp", "noise.obj", "noise.xml", "noise.txt"})
         WriteFile(name, noise);
     QDir(Dir.path()).mkdir("folder.tga");
     WriteFile("short.tga", ReadFile("good.tga").left(200));

@@ -108,8 +108,8 @@ TEST_F(TransformTest, AppliesTheCommandsInTheOrderGiven)
         const QString in = QString("in%1.xml").arg(n), out = QString("out%1.xml").arg(n);
         ++n;
         WriteInput(in, t.Type, t.W, t.H);
-        EXPECT_EQ(Ok(QStringList{"transform"} + t.Args + QStringList{in, out}),
-            out.toStdString() + "\n");
+        EXPECT_EQ(
+            Ok(QStringList{"transform"} + t.Args + QStringList{in, out}), out.toStdString() + "\n");
         EXPECT_EQ(ReadFile(out).toStdString(), Expected(in, t.Commands));
     }
 }

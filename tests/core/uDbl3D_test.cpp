@@ -15,7 +15,8 @@ constexpr double kLo = -127.0 / 128.0;
 
 std::string Str(const TDbl3D& v)
 {
-    return "(" + std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " + std::to_string(v[2]) + ")";
+    return "(" + std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " + std::to_string(v[2]) +
+        ")";
 }
 
 void ExpectNear3(const TDbl3D& expected, const TDbl3D& actual, double tol)
@@ -105,8 +106,8 @@ TEST(Dbl3DVector, SegmentAngle)
         {-1, -1, 0, 0, -3 * kPi / 4},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.x1) + "," + std::to_string(c.y1) + " - " + std::to_string(c.x2) + "," +
-                     std::to_string(c.y2));
+        SCOPED_TRACE(std::to_string(c.x1) + "," + std::to_string(c.y1) + " - " +
+            std::to_string(c.x2) + "," + std::to_string(c.y2));
         EXPECT_DOUBLE_EQ(c.expected, SegmentAngle(c.x1, c.y1, c.x2, c.y2));
     }
 }
@@ -183,7 +184,7 @@ TEST(Dbl3DQuat, ToEulerDegEdgeCases)
         {"negative angles", QuatFromEulerDeg({-45, -30, -60}), {-45, -30, -60}},
         {"Y beyond 90 is kept when X is principal", QuatFromEulerDeg({0, 120, 0}), {0, 120, 0}},
         {"X beyond 90 comes back through the principal X branch", QuatFromEulerDeg({170, 10, 30}),
-         {-10, 170, -150}},
+            {-10, 170, -150}},
         {"a half turn about X alone stays one", QuatFromEulerDeg({135, 0, 0}), {135, 0, 0}},
     };
     for (const auto& c : cases) {
@@ -195,7 +196,8 @@ TEST(Dbl3DQuat, ToEulerDegEdgeCases)
 TEST(Dbl3DQuat, ToEulerDegReproducesTheRotation)
 {
     // Any angle triple away from the gimbal band comes back as a triple of the same rotation.
-    const TDbl3D triples[] = {{10, 20, 30}, {-170, 5, 100}, {45, -60, -135}, {179, 1, -179}, {33, 70, 12}};
+    const TDbl3D triples[] = {
+        {10, 20, 30}, {-170, 5, 100}, {45, -60, -135}, {179, 1, -179}, {33, 70, 12}};
     const TDbl3D probes[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     for (const auto& e : triples) {
         SCOPED_TRACE(Str(e));
@@ -231,7 +233,7 @@ TEST(Dbl3DGrid, NewZeroFree)
     EXPECT_EQ((TDbl3D{0, 0, 0}), g[1][1]);
     EXPECT_EQ((TDbl3D{1, 1, 1}), g[1][2]);
     EXPECT_EQ((TDbl3D{1, 1, 1}), g[2][0]);
-    ZeroGrid(g, 100, 100);  // larger than the grid: clipped to it
+    ZeroGrid(g, 100, 100); // larger than the grid: clipped to it
     EXPECT_EQ((TDbl3D{0, 0, 0}), g[2][3]);
     FreeGrid(g);
     EXPECT_TRUE(g.empty());
@@ -252,7 +254,7 @@ TEST(Dbl3DGrid, SameGrid)
 {
     const TADbl3D a = {{{0, 0, 0}, {1, 2, 3}}, {{4, 5, 6}, {7, 8, 9}}};
     TADbl3D nudged = a;
-    nudged[1][1][2] += 1e-12;  // exact comparison, not the SameDbl3D tolerance
+    nudged[1][1][2] += 1e-12; // exact comparison, not the SameDbl3D tolerance
     const TADbl3D oneRow = {{{0, 0, 0}, {1, 2, 3}}};
     const TADbl3D narrow = {{{0, 0, 0}}, {{4, 5, 6}}};
     const TADbl3D ragged = {{{0, 0, 0}, {1, 2, 3}}, {{4, 5, 6}}};
@@ -363,13 +365,20 @@ TEST(Dbl3DGrid, ReducedGridSize)
     struct Case {
         int level, width, height, newWidth, newHeight;
     } cases[] = {
-        {0, 33, 33, 33, 33}, {1, 33, 33, 17, 17}, {2, 33, 33, 9, 9},  {3, 33, 33, 5, 5},
-        {3, 65, 17, 5, 5},   {4, 33, 33, 2, 5},   {2, 257, 5, 17, 5}, {1, 257, 5, 65, 5},
-        {2, 5, 257, 5, 17},  {0, 7, 3, 7, 3},
+        {0, 33, 33, 33, 33},
+        {1, 33, 33, 17, 17},
+        {2, 33, 33, 9, 9},
+        {3, 33, 33, 5, 5},
+        {3, 65, 17, 5, 5},
+        {4, 33, 33, 2, 5},
+        {2, 257, 5, 17, 5},
+        {1, 257, 5, 65, 5},
+        {2, 5, 257, 5, 17},
+        {0, 7, 3, 7, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level) + " " + std::to_string(c.width) + "x" +
-                     std::to_string(c.height));
+            std::to_string(c.height));
         int w = -1, h = -1;
         ReducedGridSize(c.level, c.width, c.height, w, h);
         EXPECT_EQ(c.newWidth, w);
@@ -383,9 +392,21 @@ TEST(Dbl3DRound, HalvesGoToTheEvenNeighbour)
         double v;
         long long r;
     } cases[] = {
-        {0.5, 0},     {1.5, 2},        {2.5, 2},        {-0.5, 0},   {-1.5, -2},        {-2.5, -2},
-        {0.49999, 0}, {0.5000001, 1},  {126.5, 126},    {127.5, 128}, {-0.7, -1},       {3.0, 3},
-        {254.5, 254}, {1e300, std::numeric_limits<long long>::max()}, {std::nan(""), 0},
+        {0.5, 0},
+        {1.5, 2},
+        {2.5, 2},
+        {-0.5, 0},
+        {-1.5, -2},
+        {-2.5, -2},
+        {0.49999, 0},
+        {0.5000001, 1},
+        {126.5, 126},
+        {127.5, 128},
+        {-0.7, -1},
+        {3.0, 3},
+        {254.5, 254},
+        {1e300, std::numeric_limits<long long>::max()},
+        {std::nan(""), 0},
     };
     // The same under every rounding mode the program could run in.
     const int modes[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
@@ -409,4 +430,4 @@ TEST(Dbl3DLines, RankByIndex)
     }
 }
 
-}  // namespace
+} // namespace

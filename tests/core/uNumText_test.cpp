@@ -13,7 +13,7 @@ namespace {
 // Switches the C locale for one test and restores it afterwards.
 class LocaleGuard {
 public:
-    LocaleGuard() : saved_(std::setlocale(LC_ALL, nullptr)) {}
+    LocaleGuard() : saved_(std::setlocale(LC_ALL, nullptr)) { }
     ~LocaleGuard() { std::setlocale(LC_ALL, saved_.c_str()); }
     LocaleGuard(const LocaleGuard&) = delete;
     LocaleGuard& operator=(const LocaleGuard&) = delete;
@@ -21,8 +21,8 @@ public:
     // Tries a few locales whose decimal separator is a comma; returns the one set, or "".
     std::string UseCommaLocale()
     {
-        for (const char* name :
-             {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8", "ru_RU.UTF-8", "nl_NL.UTF-8"}) {
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8",
+                 "ru_RU.UTF-8", "nl_NL.UTF-8"}) {
             if (std::setlocale(LC_ALL, name) && std::localeconv()->decimal_point[0] == ',')
                 return name;
         }
@@ -50,11 +50,22 @@ TEST(NumText, FormatFixedMatchesPrintfIncludingTies)
         int decimals;
         const char* expected;
     } cases[] = {
-        {0.125, 2, "0.12"},  {0.375, 2, "0.38"},     {2.5, 0, "2"},          {3.5, 0, "4"},
-        {-0.5, 0, "-0"},     {1.005, 2, "1.00"},     {2.675, 2, "2.67"},     {0.0, 8, "0.00000000"},
-        {-127.0 / 128, 8, "-0.99218750"}, {1.0 / 3.0, 5, "0.33333"}, {123456.789, 1, "123456.8"},
-        {1e20, 2, "100000000000000000000.00"}, {-2.0000000049999999, 8, "-2.00000000"},
-        {0.001953125, 8, "0.00195312"}, {0.005859375, 8, "0.00585938"}, {-0.001953125, 8, "-0.00195312"},
+        {0.125, 2, "0.12"},
+        {0.375, 2, "0.38"},
+        {2.5, 0, "2"},
+        {3.5, 0, "4"},
+        {-0.5, 0, "-0"},
+        {1.005, 2, "1.00"},
+        {2.675, 2, "2.67"},
+        {0.0, 8, "0.00000000"},
+        {-127.0 / 128, 8, "-0.99218750"},
+        {1.0 / 3.0, 5, "0.33333"},
+        {123456.789, 1, "123456.8"},
+        {1e20, 2, "100000000000000000000.00"},
+        {-2.0000000049999999, 8, "-2.00000000"},
+        {0.001953125, 8, "0.00195312"},
+        {0.005859375, 8, "0.00585938"},
+        {-0.001953125, 8, "-0.00195312"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -73,17 +84,27 @@ TEST(NumText, ParseDoubleAndInt)
         bool ok;
         double value;
     } cases[] = {
-        {"1.5", true, 1.5},       {" -0.9921875\r\n", true, -0.9921875}, {"+2", true, 2.0},
-        {"1e-3", true, 0.001},    {".5", true, 0.5},                      {"", false, 0},
-        {"  ", false, 0},         {"1,5", false, 0},                      {"1.5x", false, 0},
-        {"nan", false, 0},        {"inf", false, 0},                      {"-infinity", false, 0},
-        {"1e999", false, 0},      {"0x10", false, 0},                     {"+-1", false, 0},
+        {"1.5", true, 1.5},
+        {" -0.9921875\r\n", true, -0.9921875},
+        {"+2", true, 2.0},
+        {"1e-3", true, 0.001},
+        {".5", true, 0.5},
+        {"", false, 0},
+        {"  ", false, 0},
+        {"1,5", false, 0},
+        {"1.5x", false, 0},
+        {"nan", false, 0},
+        {"inf", false, 0},
+        {"-infinity", false, 0},
+        {"1e999", false, 0},
+        {"0x10", false, 0},
+        {"+-1", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
         double v = -42;
         EXPECT_EQ(c.ok, ParseDouble(c.text, v));
-        EXPECT_EQ(c.ok ? c.value : -42, v);  // untouched on failure
+        EXPECT_EQ(c.ok ? c.value : -42, v); // untouched on failure
     }
 
     struct IntCase {
@@ -91,9 +112,14 @@ TEST(NumText, ParseDoubleAndInt)
         bool ok;
         long long value;
     } intCases[] = {
-        {"42", true, 42},  {" -7 ", true, -7}, {"+3", true, 3},
-        {"3.0", false, 0}, {"", false, 0},     {"+-3", false, 0},
-        {"99999999999999999999", false, 0}, {"12a", false, 0},
+        {"42", true, 42},
+        {" -7 ", true, -7},
+        {"+3", true, 3},
+        {"3.0", false, 0},
+        {"", false, 0},
+        {"+-3", false, 0},
+        {"99999999999999999999", false, 0},
+        {"12a", false, 0},
     };
     for (const auto& c : intCases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
@@ -117,7 +143,8 @@ TEST(NumText, IndependentOfTheCLocale)
     LocaleGuard guard;
     const std::string name = guard.UseCommaLocale();
     if (name.empty())
-        GTEST_SKIP() << "no locale with a decimal comma is installed (tried de_DE, fr_FR, ru_RU, nl_NL)";
+        GTEST_SKIP()
+            << "no locale with a decimal comma is installed (tried de_DE, fr_FR, ru_RU, nl_NL)";
     // printf now writes a comma; the file helpers must not.
     ASSERT_EQ("1,50", Printf(1.5, 2)) << name;
     EXPECT_EQ("1.50", FormatFixed(1.5, 2));
@@ -128,4 +155,4 @@ TEST(NumText, IndependentOfTheCLocale)
     EXPECT_FALSE(ParseDouble("0,25", v));
 }
 
-}  // namespace
+} // namespace

@@ -56,7 +56,7 @@ TEST(ScPrimCreate, CopiesTheGridAndConforms)
     src[1][1] = {1.5, -2.0, 0.25};
     const TADbl3D before = src;
     TScPrim prim("box.tga", src, stPlane);
-    EXPECT_EQ(before, src);  // the caller's grid is untouched
+    EXPECT_EQ(before, src); // the caller's grid is untouched
     EXPECT_EQ("box.tga", prim.FileName);
     EXPECT_EQ(stPlane, prim.StitchType);
     EXPECT_EQ(0, prim.RefCount);
@@ -143,8 +143,14 @@ TEST(ScPrimRange, ClampToRange)
     struct Case {
         double in, out;
     } cases[] = {
-        {1.5, 1.0},    {-1.0, kLo},     {kLo, kLo},      {1.0, 1.0},
-        {0.3, 0.3},    {-1e300, kLo},   {INFINITY, 1.0}, {NAN, 0.0},
+        {1.5, 1.0},
+        {-1.0, kLo},
+        {kLo, kLo},
+        {1.0, 1.0},
+        {0.3, 0.3},
+        {-1e300, kLo},
+        {INFINITY, 1.0},
+        {NAN, 0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.in));
@@ -202,7 +208,7 @@ TEST_F(ScPrimTest, NormalizeWithObjectResizeOffClamps)
     EXPECT_EQ((TDbl3D{1, 1, 1}), mx);
     EXPECT_EQ((TDbl3D{kLo, kLo, kLo}), mn);
     EXPECT_EQ((TDbl3D{1.0, -0.5, 0.0}), prim.Grid[1][0]);
-    EXPECT_EQ((TDbl3D{1.0, -0.5, 0.0}), prim.Grid[1][4]);  // seam follows the clamped point
+    EXPECT_EQ((TDbl3D{1.0, -0.5, 0.0}), prim.Grid[1][4]); // seam follows the clamped point
     EXPECT_EQ((TDbl3D{0.2, kLo, 0.1}), prim.Grid[2][2]);
     EXPECT_EQ(untouched, prim.Grid[2][1]);
 }
@@ -211,7 +217,7 @@ TEST_F(ScPrimTest, NormalizeWithObjectResizeOnFitsAndStitches)
 {
     Settings.ObjectResize = true;
     TScPrim prim("s", DistinctGrid(5, 4), stCylinder);
-    prim.Grid[1][0] = {3.0, 0.1, 0.1};  // X now spans [0, 3]
+    prim.Grid[1][0] = {3.0, 0.1, 0.1}; // X now spans [0, 3]
     TDbl3D mx, mn;
     EXPECT_TRUE(prim.Normalize(mx, mn));
     EXPECT_EQ(3.0, mx[0]);
@@ -225,4 +231,4 @@ TEST_F(ScPrimTest, NormalizeWithObjectResizeOnFitsAndStitches)
     EXPECT_EQ((TDbl3D{1, 1, 1}), mx);
 }
 
-}  // namespace
+} // namespace

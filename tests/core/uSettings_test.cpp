@@ -52,18 +52,41 @@ private:
 
 bool SameSettings(const TSettings& a, const TSettings& b, std::string& diff)
 {
-#define ORIVEN_CMP(f)                                                                                        \
-    if (!(a.f == b.f))                                                                                       \
-        diff += #f " ";
-    ORIVEN_CMP(PreViewVisible) ORIVEN_CMP(PreViewWidth) ORIVEN_CMP(ToolWidth) ORIVEN_CMP(TsuchiMode)
-    ORIVEN_CMP(EditScaleFactor) ORIVEN_CMP(EditScaleMax) ORIVEN_CMP(EditScaleMin) ORIVEN_CMP(TsuchiSurface)
-    ORIVEN_CMP(ViewLevel) ORIVEN_CMP(EditLevel) ORIVEN_CMP(PointerSize) ORIVEN_CMP(FileOverWrite)
-    ORIVEN_CMP(ObjectResize) ORIVEN_CMP(PreViewPaneScaleFactor) ORIVEN_CMP(TgaSize) ORIVEN_CMP(GridWidth)
-    ORIVEN_CMP(GridRadian) ORIVEN_CMP(RearrangeType) ORIVEN_CMP(GaussRadius) ORIVEN_CMP(CubeOnPreview)
-    ORIVEN_CMP(SmartScrollBar) ORIVEN_CMP(MaximizeWithSymmetry) ORIVEN_CMP(MaxObjects)
-    ORIVEN_CMP(VisibleObjectAlpha) ORIVEN_CMP(HardAngle) ORIVEN_CMP(Scale) ORIVEN_CMP(OptimizeMesh)
-    ORIVEN_CMP(SaveOBJ2) ORIVEN_CMP(SaveLOD) ORIVEN_CMP(SaveCubePhisics) ORIVEN_CMP(UploaderNames)
-    ORIVEN_CMP(MaximizedWindow)
+#define ORIVEN_CMP(f)                                                                              \
+    if (!(a.f == b.f))                                                                             \
+    diff += #f " "
+    ORIVEN_CMP(PreViewVisible);
+    ORIVEN_CMP(PreViewWidth);
+    ORIVEN_CMP(ToolWidth);
+    ORIVEN_CMP(TsuchiMode);
+    ORIVEN_CMP(EditScaleFactor);
+    ORIVEN_CMP(EditScaleMax);
+    ORIVEN_CMP(EditScaleMin);
+    ORIVEN_CMP(TsuchiSurface);
+    ORIVEN_CMP(ViewLevel);
+    ORIVEN_CMP(EditLevel);
+    ORIVEN_CMP(PointerSize);
+    ORIVEN_CMP(FileOverWrite);
+    ORIVEN_CMP(ObjectResize);
+    ORIVEN_CMP(PreViewPaneScaleFactor);
+    ORIVEN_CMP(TgaSize);
+    ORIVEN_CMP(GridWidth);
+    ORIVEN_CMP(GridRadian);
+    ORIVEN_CMP(RearrangeType);
+    ORIVEN_CMP(GaussRadius);
+    ORIVEN_CMP(CubeOnPreview);
+    ORIVEN_CMP(SmartScrollBar);
+    ORIVEN_CMP(MaximizeWithSymmetry);
+    ORIVEN_CMP(MaxObjects);
+    ORIVEN_CMP(VisibleObjectAlpha);
+    ORIVEN_CMP(HardAngle);
+    ORIVEN_CMP(Scale);
+    ORIVEN_CMP(OptimizeMesh);
+    ORIVEN_CMP(SaveOBJ2);
+    ORIVEN_CMP(SaveLOD);
+    ORIVEN_CMP(SaveCubePhisics);
+    ORIVEN_CMP(UploaderNames);
+    ORIVEN_CMP(MaximizedWindow);
 #undef ORIVEN_CMP
     return diff.empty();
 }
@@ -104,7 +127,7 @@ TEST_F(SettingsTest, EmptyStoreGivesTheDefaults)
     EXPECT_TRUE(s.SaveCubePhisics);
     EXPECT_FALSE(s.UploaderNames);
     EXPECT_FALSE(s.MaximizedWindow);
-    EXPECT_FALSE(QFile::exists(path_));  // loading never creates the store
+    EXPECT_FALSE(QFile::exists(path_)); // loading never creates the store
 }
 
 TEST_F(SettingsTest, MissingValuesKeepTheCurrentValue)
@@ -131,7 +154,8 @@ TEST_F(SettingsTest, StoredValuesAreClampedOnLoad)
         {"Setup/PreView Width", 20, &TSettings::PreViewWidth, nullptr, 100},
         {"Setup/Tga Size", 256, &TSettings::TgaSize, nullptr, 64},
         {"Setup/Tga Size", 128, &TSettings::TgaSize, nullptr, 128},
-        {"Setup/Tga Size", 4294967424LL, &TSettings::TgaSize, nullptr, 64},  // 2^32 + 128 must not wrap
+        {"Setup/Tga Size", 4294967424LL, &TSettings::TgaSize, nullptr,
+            64}, // 2^32 + 128 must not wrap
         {"Setup/Max Objects", 40, &TSettings::MaxObjects, nullptr, 32},
         {"Setup/Max Objects", 0, &TSettings::MaxObjects, nullptr, 0},
         {"Setup/Max Objects", -3, &TSettings::MaxObjects, nullptr, 0},
@@ -172,13 +196,10 @@ TEST_F(SettingsTest, ViewLevelThreeBecomesOneAndLeavesEditLevel)
 
 TEST_F(SettingsTest, UnreadableValuesKeepTheCurrentValue)
 {
-    Store({{"Setup/PreView Width", "wide"},
-           {"Setup/Gauss Radius", "nan"},
-           {"Setup/Grid Width", "0,1"},
-           {"Setup/Object Resize", "maybe"},
-           {"Setup/File OverWrite", "TRUE"},
-           {"Setup/Smart ScrollBar", 1},
-           {"Collada/Save OBJ2", "0"}});
+    Store({{"Setup/PreView Width", "wide"}, {"Setup/Gauss Radius", "nan"},
+        {"Setup/Grid Width", "0,1"}, {"Setup/Object Resize", "maybe"},
+        {"Setup/File OverWrite", "TRUE"}, {"Setup/Smart ScrollBar", 1},
+        {"Collada/Save OBJ2", "0"}});
     LoadSettings();
     EXPECT_EQ(270, Settings.PreViewWidth);
     EXPECT_EQ(1.5, Settings.GaussRadius);
@@ -246,7 +267,7 @@ TEST_F(SettingsTest, NonDefaultValuesRoundTrip)
     s.SaveLOD = true;
     s.SaveCubePhisics = false;
     s.UploaderNames = true;
-    s.MaximizedWindow = false;  // written from the argument instead
+    s.MaximizedWindow = false; // written from the argument instead
     Settings = s;
     SaveSettings(true);
     EXPECT_FALSE(Settings.MaximizedWindow);
@@ -302,4 +323,4 @@ TEST_F(SettingsTest, SettingsFileNamesTheStore)
     EXPECT_NE(std::string::npos, user.find("ORIVEN1.ini")) << user;
 }
 
-}  // namespace
+} // namespace

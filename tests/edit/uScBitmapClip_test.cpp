@@ -52,9 +52,9 @@ TEST(BitmapClipBlock, BytesAreLittleEndianCountsThenDoubles)
 {
     const TBitmapBlock block{2, 1, {{1.0, -0.5, 0.0}, kHole}};
     const unsigned char expected[] = {
-        2, 0, 0, 0, 1, 0, 0, 0, //
+        2, 0, 0, 0, 1, 0, 0, 0,                                                             //
         0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0, 0, 0, 0, 0xE0, 0xBF, 0, 0, 0, 0, 0, 0, 0, 0, //
-        0, 0, 0, 0, 0, 0, 0x59, 0xC0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, //
+        0, 0, 0, 0, 0, 0, 0x59, 0xC0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,       //
     };
     const QByteArray bytes = EncodeBitmapBlock(block);
     ASSERT_EQ(bytes.size(), static_cast<qsizetype>(sizeof expected));
@@ -125,8 +125,8 @@ TEST_F(BitmapClip, CopyTakesTheSelectionBoxWithHoles)
     EXPECT_EQ(block->Width, 3);
     EXPECT_EQ(block->Height, 2);
     // Rows from the box's lowest grid row (1), columns 1 .. 3.
-    const std::vector<TDbl3D> expected{P(obj, 1, 1), P(obj, 1, 2), kHole, P(obj, 2, 1), kHole,
-        P(obj, 2, 3)};
+    const std::vector<TDbl3D> expected{
+        P(obj, 1, 1), P(obj, 1, 2), kHole, P(obj, 2, 1), kHole, P(obj, 2, 3)};
     EXPECT_EQ(block->Points, expected);
 }
 
@@ -191,8 +191,8 @@ TEST_F(BitmapClip, PasteCutsRowsBelowAPlane)
 {
     TScObject& obj = GridObject("p", stPlane, 4, 4, 0.0);
     SelectPoints(obj, {{0, 3}});
-    const TBitmapBlock block{2, 2, {{0.1, 0.1, 0.1}, {0.2, 0.2, 0.2}, {0.3, 0.3, 0.3},
-                                       {0.4, 0.4, 0.4}}};
+    const TBitmapBlock block{
+        2, 2, {{0.1, 0.1, 0.1}, {0.2, 0.2, 0.2}, {0.3, 0.3, 0.3}, {0.4, 0.4, 0.4}}};
     ASSERT_TRUE(PasteBlock(FProject, EncodeBitmapBlock(block)));
     // Row S = 0 - 2 + 1 = -1 lies outside; column 4 lies outside.
     EXPECT_EQ(P(obj, 0, 3), (TDbl3D{0.3, 0.3, 0.3}));

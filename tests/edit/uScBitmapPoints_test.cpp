@@ -34,7 +34,7 @@ TEST_F(BitmapPoints, StepMovesSelectedUnlockedPointsAndClamps)
     };
     const TCase cases[] = {
         {1, 1, {0.0, 0.0, 1.0 / 128.0}}, // selected
-        {1, 2, {0.0, 0.0, 0.0}}, // selected but locked
+        {1, 2, {0.0, 0.0, 0.0}},         // selected but locked
         {0, 1, {0.0, 0.0, 1.0 / 128.0}},
         {0, 0, {0.0, 0.0, 1.0}}, // past the top of the range: clamped
         {2, 1, {0.0, 0.0, 0.0}}, // not selected

@@ -39,9 +39,20 @@ TEST(BitmapCellLabel, CountsPairsInHexAndEndsWithG0)
         const char* Label;
     };
     const TCase cases[] = {
-        {0, 33, "00"}, {1, 33, "01"}, {2, 33, "10"}, {3, 33, "11"}, {20, 33, "A0"},
-        {31, 33, "F1"}, {32, 33, "G0"}, {32, 65, "00"}, {33, 65, "01"}, {63, 65, "F1"},
-        {64, 65, "G0"}, {0, 1, "G0"}, {4, 5, "G0"}, {3, 5, "11"},
+        {0, 33, "00"},
+        {1, 33, "01"},
+        {2, 33, "10"},
+        {3, 33, "11"},
+        {20, 33, "A0"},
+        {31, 33, "F1"},
+        {32, 33, "G0"},
+        {32, 65, "00"},
+        {33, 65, "01"},
+        {63, 65, "F1"},
+        {64, 65, "G0"},
+        {0, 1, "G0"},
+        {4, 5, "G0"},
+        {3, 5, "11"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.K << " of " << c.N);
@@ -179,7 +190,11 @@ TEST_F(BitmapView, OffsetsAreLimitedAndScrollTheCells)
         int ExpectedCol, ExpectedRow;
     };
     const TCase cases[] = {
-        {0, 0, 0, 0}, {5, 3, 5, 3}, {15, 9, 15, 9}, {16, 10, 15, 9}, {1000, 1000, 15, 9},
+        {0, 0, 0, 0},
+        {5, 3, 5, 3},
+        {15, 9, 15, 9},
+        {16, 10, 15, 9},
+        {1000, 1000, 15, 9},
         {-3, -1, 0, 0},
     };
     for (const TCase& c : cases) {
@@ -225,8 +240,8 @@ TEST_F(BitmapView, AbsoluteScrollBarsRoundHalvesToEven)
         int Bar;
         int Col, Row; // rnd(bar * 33 / 100), rnd(bar * 8 / 100)
     };
-    const TCase toOffsets[] = {{0, 0, 0}, {50, 16, 4}, {10, 3, 1}, {25, 8, 2}, {75, 25, 6},
-        {100, 33, 8}, {94, 31, 8}};
+    const TCase toOffsets[] = {
+        {0, 0, 0}, {50, 16, 4}, {10, 3, 1}, {25, 8, 2}, {75, 25, 6}, {100, 33, 8}, {94, 31, 8}};
     for (const TCase& c : toOffsets) {
         SCOPED_TRACE(c.Bar);
         FView.BitmapScrollFromBar(FProject, c.Bar, c.Bar);
@@ -237,8 +252,8 @@ TEST_F(BitmapView, AbsoluteScrollBarsRoundHalvesToEven)
         int Col, Row;
         int HBar, VBar; // rnd(col * 100 / 33), rnd(row * 100 / 8)
     };
-    const TBack toBars[] = {{0, 0, 0, 0}, {16, 1, 48, 12}, {33, 3, 100, 38}, {1, 5, 3, 62},
-        {2, 7, 6, 88}};
+    const TBack toBars[] = {
+        {0, 0, 0, 0}, {16, 1, 48, 12}, {33, 3, 100, 38}, {1, 5, 3, 62}, {2, 7, 6, 88}};
     for (const TBack& c : toBars) {
         SCOPED_TRACE(testing::Message() << c.Col << ", " << c.Row);
         FView.BitmapColOffset = c.Col;
@@ -259,8 +274,8 @@ TEST_F(BitmapView, RubberBandIsUndoneAndSelects)
     FView.BitmapMouseMove(CellPixel(3, 4).x(), CellPixel(3, 4).y());
     EXPECT_NE(FView.Image(), before);
     FView.BitmapMouseMove(CellPixel(2, 2).x(), CellPixel(2, 2).y());
-    ASSERT_TRUE(FView.BitmapMouseUp(FProject, CellPixel(2, 3).x(), CellPixel(2, 3).y(), false,
-        false));
+    ASSERT_TRUE(
+        FView.BitmapMouseUp(FProject, CellPixel(2, 3).x(), CellPixel(2, 3).y(), false, false));
     EXPECT_EQ(FView.Image(), before);
     EXPECT_FALSE(FView.InDrag);
     EXPECT_EQ(Picture(obj.PointSelected),

@@ -63,8 +63,7 @@ TEST_F(Equalize, CanEqualizeFindsBlocksAcrossSeams)
             {0, 2, 3, 4, 2, 1}},
         {"torus block across the seam row", stTorus, 7, 7, rows({4, 5, 0, 1}, {2, 3}), true,
             {2, 3, 4, 1, 1, 3}},
-        {"torus band around every row", stTorus, 7, 7, rows({0, 1, 2, 3, 4, 5}, {2, 3}), false,
-            {}},
+        {"torus band around every row", stTorus, 7, 7, rows({0, 1, 2, 3, 4, 5}, {2, 3}), false, {}},
     };
     for (const TCase& t : cases) {
         SCOPED_TRACE(t.Name);

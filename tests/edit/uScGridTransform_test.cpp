@@ -44,8 +44,8 @@ TEST_F(GridTransform, FlipReversesAndNegatesByThePlane)
     };
     int n = 0;
     for (const TCase& t : cases) {
-        SCOPED_TRACE(testing::Message()
-            << "side " << static_cast<int>(t.Side) << " plane " << t.Plane);
+        SCOPED_TRACE(
+            testing::Message() << "side " << static_cast<int>(t.Side) << " plane " << t.Plane);
         TScObject& obj = Object("f" + std::to_string(n++), stPlane, TwoByThree());
         ASSERT_TRUE(FlipGrid(FProject, t.Side, t.Plane));
         EXPECT_TRUE(Near3(obj.Prim().Grid[0][0], t.Vertex00, 1e-12));
@@ -53,12 +53,14 @@ TEST_F(GridTransform, FlipReversesAndNegatesByThePlane)
 
     TScObject& h = Object("h", stPlane, TwoByThree());
     FlipGrid(FProject, TGridSide::Horizontal, kPlaneXY);
-    ExpectGrid(h.Prim().Grid, {{{-0.7, 0.8, 0.9}, {-0.4, 0.5, 0.6}, {-0.1, 0.2, 0.3}},
-                                  {{-0.75, 0.85, 0.95}, {-0.45, 0.55, 0.65}, {-0.15, 0.25, 0.35}}});
+    ExpectGrid(h.Prim().Grid,
+        {{{-0.7, 0.8, 0.9}, {-0.4, 0.5, 0.6}, {-0.1, 0.2, 0.3}},
+            {{-0.75, 0.85, 0.95}, {-0.45, 0.55, 0.65}, {-0.15, 0.25, 0.35}}});
     TScObject& v = Object("v", stPlane, TwoByThree());
     FlipGrid(FProject, TGridSide::Vertical, kPlaneYZ);
-    ExpectGrid(v.Prim().Grid, {{{-0.75, 0.85, -0.95}, {-0.45, 0.55, -0.65}, {-0.15, 0.25, -0.35}},
-                                  {{-0.7, 0.8, -0.9}, {-0.4, 0.5, -0.6}, {-0.1, 0.2, -0.3}}});
+    ExpectGrid(v.Prim().Grid,
+        {{{-0.75, 0.85, -0.95}, {-0.45, 0.55, -0.65}, {-0.15, 0.25, -0.35}},
+            {{-0.7, 0.8, -0.9}, {-0.4, 0.5, -0.6}, {-0.1, 0.2, -0.3}}});
 }
 
 TEST_F(GridTransform, FlipClampsTheNegatedMaximumAndACancelChangesNothing)
@@ -130,9 +132,7 @@ TEST_F(GridTransform, MirrorReflectsTheLowerRowsThroughTheMiddleRow)
         TDbl3D Row0;
     };
     const TCase cases[] = {
-        {kPlaneXY, {0.3, 0.5, -0.1}},
-        {kPlaneYZ, {-0.1, 0.5, 0.7}},
-        {kPlaneZX, {0.3, -0.1, 0.7}},
+        {kPlaneXY, {0.3, 0.5, -0.1}}, {kPlaneYZ, {-0.1, 0.5, 0.7}}, {kPlaneZX, {0.3, -0.1, 0.7}},
         {kPlaneNone, {0.9, 0.9, 0.9}}, // nothing mirrored
     };
     int n = 0;
@@ -159,8 +159,8 @@ TEST_F(GridTransform, MirrorReflectsTheLowerRowsThroughTheMiddleRow)
                 continue;
             }
             const TDbl3D& src = grid[Ix(32 - r)][Ix(c)];
-            EXPECT_TRUE(Near3(g[Ix(r)][Ix(c)],
-                {src[0], src[1], 2 * grid[16][Ix(c)][2] - src[2]}, 1e-12));
+            EXPECT_TRUE(
+                Near3(g[Ix(r)][Ix(c)], {src[0], src[1], 2 * grid[16][Ix(c)][2] - src[2]}, 1e-12));
         }
 }
 

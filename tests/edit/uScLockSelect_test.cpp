@@ -45,10 +45,10 @@ TEST_F(LockSelect, SelectAllTakesTheSurfaceInTheTsuchiTabAndEverythingInTheBitma
     struct TCase {
         bool BitmapTab, TsuchiSurface, OnlySurface;
     };
-    for (const TCase& t : {TCase{false, true, true}, TCase{false, false, false},
-             TCase{true, true, false}}) {
-        SCOPED_TRACE(testing::Message()
-            << "bitmap " << t.BitmapTab << " surface " << t.TsuchiSurface);
+    for (const TCase& t :
+        {TCase{false, true, true}, TCase{false, false, false}, TCase{true, true, false}}) {
+        SCOPED_TRACE(
+            testing::Message() << "bitmap " << t.BitmapTab << " surface " << t.TsuchiSurface);
         obj.SelectAllPoints(false);
         EXPECT_EQ(RunLockSelect(FProject, TCmd::SelectAll, t.BitmapTab, t.TsuchiSurface),
             TLockSelectTarget::Points);

@@ -40,7 +40,7 @@ TEST(StitchIndexTest, MapsStepsOutsideTheGridBySeam)
 {
     struct TCase {
         TStitchType Type;
-        int Row, Col; // in
+        int Row, Col;   // in
         int ERow, ECol; // out
     };
     // A 5-column, 4-row grid: closed sides have 4 distinct columns and, on a
@@ -62,8 +62,8 @@ TEST(StitchIndexTest, MapsStepsOutsideTheGridBySeam)
         {stCylinder, 4, 4, 3, 0},
     };
     for (const TCase& t : cases) {
-        SCOPED_TRACE(testing::Message() << StitchTypeUpperName(t.Type) << " (" << t.Row << ", "
-                                        << t.Col << ")");
+        SCOPED_TRACE(testing::Message()
+            << StitchTypeUpperName(t.Type) << " (" << t.Row << ", " << t.Col << ")");
         int r = t.Row, c = t.Col;
         StitchIndex(t.Type, 5, 4, r, c);
         EXPECT_EQ(r, t.ERow);
@@ -85,7 +85,7 @@ TEST_F(Smooth, StitchNeighbourReportsTheMappedVertexFlags)
     EXPECT_EQ(left.Row, 1);
     EXPECT_EQ(left.Col, 3);
     EXPECT_FALSE(left.Usable);
-    EXPECT_TRUE(StitchNeighbour(obj, 1, 4).Usable); // column 0, selected via the seam
+    EXPECT_TRUE(StitchNeighbour(obj, 1, 4).Usable);  // column 0, selected via the seam
     EXPECT_FALSE(StitchNeighbour(obj, 2, 3).Usable); // selected but locked
 }
 
@@ -97,7 +97,7 @@ struct TSmoothCase {
     TCells Locked;
     TSmoothKind Kind;
     double Radius;
-    std::vector<TXAt> Raw; // written into the prim after it was conformed
+    std::vector<TXAt> Raw;     // written into the prim after it was conformed
     std::vector<TXAt> Changed; // X after the pass; every other vertex keeps its value
 };
 
@@ -105,9 +105,8 @@ TEST_F(Smooth, OnePassReadsTheGridAsItWas)
 {
     const double q = std::exp(-0.5); // Gauss weights of sigma 1 relative to the centre
     const std::vector<TSmoothCase> cases = {
-        {"plane column 0 weighs itself twice", stPlane,
-            XGrid({{0, 0, 0}, {0.9, 0, 0}, {0, 0, 0}}), {{1, 0}, {1, 1}, {1, 2}}, {}, skAverage,
-            1.5, {}, {{1, 0, 0.675}, {1, 1, 0.225}}},
+        {"plane column 0 weighs itself twice", stPlane, XGrid({{0, 0, 0}, {0.9, 0, 0}, {0, 0, 0}}),
+            {{1, 0}, {1, 1}, {1, 2}}, {}, skAverage, 1.5, {}, {{1, 0, 0.675}, {1, 1, 0.225}}},
         {"sphere row 1 reads the pole row", stSphere,
             XGrid({{0.6, 0.6, 0.6, 0.6}, {0, 0, 0, 0}, {0, 0, 0, 0}, {-0.3, -0.3, -0.3, -0.3}}),
             {{0, 0}, {1, 1}, {2, 1}, {3, 0}}, {}, skVertical, 1.5, {},

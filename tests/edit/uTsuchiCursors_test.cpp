@@ -15,30 +15,18 @@ TEST(TsuchiCursors, HoverTable)
         TTsuchiCursor Cursor;
     };
     const TCase cases[] = {
-        {kHitNone, TTsuchiCursor::Arrow},
-        {Move, TTsuchiCursor::SizeAll},
-        {ScaleTopLeft, TTsuchiCursor::SizeNWSE},
-        {ScaleBottomRight, TTsuchiCursor::SizeNWSE},
-        {ScaleBottomLeft, TTsuchiCursor::SizeNESW},
-        {ScaleTopRight, TTsuchiCursor::SizeNESW},
-        {ScaleTop, TTsuchiCursor::SizeNS},
-        {ScaleBottom, TTsuchiCursor::SizeNS},
-        {ScaleLeft, TTsuchiCursor::SizeWE},
-        {ScaleRight, TTsuchiCursor::SizeWE},
-        {Rotate, TTsuchiCursor::RoTurn},
-        {Centre, TTsuchiCursor::Arrow},
-        {CentredTopLeft, TTsuchiCursor::BtNWSE},
-        {CentredBottomRight, TTsuchiCursor::BtNWSE},
-        {CentredBottomLeft, TTsuchiCursor::BtNESW},
-        {CentredTopRight, TTsuchiCursor::BtNESW},
-        {CentredTop, TTsuchiCursor::BtNS},
-        {CentredBottom, TTsuchiCursor::BtNS},
-        {CentredLeft, TTsuchiCursor::BtEW},
-        {CentredRight, TTsuchiCursor::BtEW},
-        {DistortTopLeft, TTsuchiCursor::RoNWSE},
-        {DistortBottomRight, TTsuchiCursor::RoNWSE},
-        {DistortBottomLeft, TTsuchiCursor::RoNESW},
-        {DistortTopRight, TTsuchiCursor::RoNESW},
+        {kHitNone, TTsuchiCursor::Arrow}, {Move, TTsuchiCursor::SizeAll},
+        {ScaleTopLeft, TTsuchiCursor::SizeNWSE}, {ScaleBottomRight, TTsuchiCursor::SizeNWSE},
+        {ScaleBottomLeft, TTsuchiCursor::SizeNESW}, {ScaleTopRight, TTsuchiCursor::SizeNESW},
+        {ScaleTop, TTsuchiCursor::SizeNS}, {ScaleBottom, TTsuchiCursor::SizeNS},
+        {ScaleLeft, TTsuchiCursor::SizeWE}, {ScaleRight, TTsuchiCursor::SizeWE},
+        {Rotate, TTsuchiCursor::RoTurn}, {Centre, TTsuchiCursor::Arrow},
+        {CentredTopLeft, TTsuchiCursor::BtNWSE}, {CentredBottomRight, TTsuchiCursor::BtNWSE},
+        {CentredBottomLeft, TTsuchiCursor::BtNESW}, {CentredTopRight, TTsuchiCursor::BtNESW},
+        {CentredTop, TTsuchiCursor::BtNS}, {CentredBottom, TTsuchiCursor::BtNS},
+        {CentredLeft, TTsuchiCursor::BtEW}, {CentredRight, TTsuchiCursor::BtEW},
+        {DistortTopLeft, TTsuchiCursor::RoNWSE}, {DistortBottomRight, TTsuchiCursor::RoNWSE},
+        {DistortBottomLeft, TTsuchiCursor::RoNESW}, {DistortTopRight, TTsuchiCursor::RoNESW},
         {static_cast<TDragMode>(205), TTsuchiCursor::Arrow}, // no such code
     };
     for (const TCase& c : cases) {
@@ -51,8 +39,8 @@ TEST(TsuchiCursors, ElevenDrawnCursors)
 {
     const std::vector<TCursorImage> cursors = MakeTsuchiCursors();
     ASSERT_EQ(cursors.size(), 11u);
-    const char* names[] = {"ROTURN", "RONWSE", "RONESW", "HAND1", "HAND2", "RONS", "ROEW",
-        "BTNWSE", "BTNESW", "BTNS", "BTEW"};
+    const char* names[] = {"ROTURN", "RONWSE", "RONESW", "HAND1", "HAND2", "RONS", "ROEW", "BTNWSE",
+        "BTNESW", "BTNS", "BTEW"};
     std::set<QByteArray> pictures;
     for (std::size_t i = 0; i < cursors.size(); ++i) {
         const TCursorImage& c = cursors[i];

@@ -47,7 +47,7 @@ TEST_F(TsuchiEdit, HitFrameCodesAndModifiers)
         {328, 72, 0, ScaleTopRight},
         {328, 328, 0, ScaleBottomRight},
         {75, 69, 0, ScaleTopLeft}, // within the pointer size
-        {76, 72, 0, Move}, // just beyond it, inside the frame
+        {76, 72, 0, Move},         // just beyond it, inside the frame
         {200, 72, 0, ScaleTop},
         {200, 328, 0, ScaleBottom},
         {72, 200, 0, ScaleLeft},
@@ -55,7 +55,7 @@ TEST_F(TsuchiEdit, HitFrameCodesAndModifiers)
         {200, 200, 0, Centre},
         {203, 197, 0, Centre},
         {150, 150, 0, Move},
-        {63, 150, 0, Move}, // 9 pixels outside: still a move
+        {63, 150, 0, Move},   // 9 pixels outside: still a move
         {62, 150, 0, Rotate}, // the ring up to 18 pixels out turns
         {54, 150, 0, Rotate},
         {53, 150, 0, kHitNone},
@@ -101,7 +101,8 @@ TEST_F(TsuchiEdit, FlatFramesOfferOnlyTheirHandles)
         TDragMode Code;
     };
     const TCase row[] = {{136, 264, ScaleLeft}, {264, 264, ScaleRight}, {200, 264, Centre},
-        {168, 264, Move}, {168, 273, Move}, {168, 274, Rotate}, {168, 282, Rotate}, {168, 283, kHitNone}};
+        {168, 264, Move}, {168, 273, Move}, {168, 274, Rotate}, {168, 282, Rotate},
+        {168, 283, kHitNone}};
     for (const TCase& c : row) {
         SCOPED_TRACE(testing::Message() << "row " << c.X << "," << c.Y);
         EXPECT_EQ(FEdit.HitFrame(FProject, 0, c.X, c.Y), c.Code);
@@ -118,7 +119,8 @@ TEST_F(TsuchiEdit, FlatFramesOfferOnlyTheirHandles)
     }
     // One vertex: only a move, on the vertex itself.
     SelectPoints(obj, {{1, 1}});
-    const TCase single[] = {{136, 264, Move}, {139, 261, Move}, {140, 264, kHitNone}, {136, 280, kHitNone}};
+    const TCase single[] = {
+        {136, 264, Move}, {139, 261, Move}, {140, 264, kHitNone}, {136, 280, kHitNone}};
     for (const TCase& c : single) {
         SCOPED_TRACE(testing::Message() << "single " << c.X << "," << c.Y);
         EXPECT_EQ(FEdit.HitFrame(FProject, 0, c.X, c.Y), c.Code);
@@ -164,7 +166,8 @@ TEST_F(TsuchiEdit, HandleDragsMoveTheFrame)
     };
     const TCase cases[] = {
         {"move", {150, 150}, {214, 118}, 0, Move, {-0.25, -0.625}, {0.75, 0.375}},
-        {"corner 4 doubles the width", {328, 328}, {584, 328}, 0, ScaleBottomRight, {-0.5, -0.5}, {1.5, 0.5}},
+        {"corner 4 doubles the width", {328, 328}, {584, 328}, 0, ScaleBottomRight, {-0.5, -0.5},
+            {1.5, 0.5}},
         {"corner 1", {72, 72}, {8, 72}, 0, ScaleTopLeft, {-0.75, -0.5}, {0.5, 0.5}},
         {"corner 2", {72, 328}, {40, 392}, 0, ScaleBottomLeft, {-0.625, -0.5}, {0.5, 0.75}},
         {"corner 3", {328, 72}, {264, 136}, 0, ScaleTopRight, {-0.5, -0.25}, {0.25, 0.5}},
@@ -172,14 +175,18 @@ TEST_F(TsuchiEdit, HandleDragsMoveTheFrame)
         {"side 6", {200, 328}, {200, 392}, 0, ScaleBottom, {-0.5, -0.5}, {0.5, 0.75}},
         {"side 7", {72, 200}, {136, 200}, 0, ScaleLeft, {-0.25, -0.5}, {0.5, 0.5}},
         {"side 8", {328, 200}, {360, 100}, 0, ScaleRight, {-0.5, -0.5}, {0.625, 0.5}},
-        {"ctrl corner 104", {328, 328}, {392, 392}, ssCtrl, CentredBottomRight, {-0.75, -0.75}, {0.75, 0.75}},
-        {"ctrl corner 101", {72, 72}, {104, 136}, ssCtrl, CentredTopLeft, {-0.375, -0.25}, {0.375, 0.25}},
+        {"ctrl corner 104", {328, 328}, {392, 392}, ssCtrl, CentredBottomRight, {-0.75, -0.75},
+            {0.75, 0.75}},
+        {"ctrl corner 101", {72, 72}, {104, 136}, ssCtrl, CentredTopLeft, {-0.375, -0.25},
+            {0.375, 0.25}},
         {"ctrl side 108", {328, 200}, {392, 200}, ssCtrl, CentredRight, {-0.75, -0.5}, {0.75, 0.5}},
         {"ctrl side 107", {72, 200}, {40, 200}, ssCtrl, CentredLeft, {-0.625, -0.5}, {0.625, 0.5}},
         {"ctrl side 105", {200, 72}, {200, 136}, ssCtrl, CentredTop, {-0.5, -0.25}, {0.5, 0.25}},
-        {"ctrl side 106", {200, 328}, {200, 360}, ssCtrl, CentredBottom, {-0.5, -0.625}, {0.5, 0.625}},
+        {"ctrl side 106", {200, 328}, {200, 360}, ssCtrl, CentredBottom, {-0.5, -0.625},
+            {0.5, 0.625}},
         {"shift snaps", {150, 150}, {170, 140}, ssShift, Move, {-0.5, -0.5}, {0.5, 0.5}},
-        {"shift snaps the corner", {328, 328}, {380, 300}, ssShift, ScaleBottomRight, {-0.5, -0.5}, {0.75, 0.5}},
+        {"shift snaps the corner", {328, 328}, {380, 300}, ssShift, ScaleBottomRight, {-0.5, -0.5},
+            {0.75, 0.5}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -205,7 +212,8 @@ TEST_F(TsuchiEdit, HandleDragsMoveTheFrame)
 
 TEST_F(TsuchiEdit, DragMapFormulas)
 {
-    const std::array<TDbl2D, 5> frame{{{-1.0, -2.0}, {3.0, -2.0}, {-1.0, 2.0}, {3.0, 2.0}, {1.0, 0.0}}};
+    const std::array<TDbl2D, 5> frame{
+        {{-1.0, -2.0}, {3.0, -2.0}, {-1.0, 2.0}, {3.0, 2.0}, {1.0, 0.0}}};
     // Corner distortion: the dragged corner goes to q, the other three stay.
     struct TCase {
         TDragMode Mode;
@@ -233,8 +241,9 @@ TEST_F(TsuchiEdit, DragMapFormulas)
         int Handle;
         int Opposite;
     };
-    const TScaleCase scalings[] = {{TDragMode::ScaleTopLeft, 0, 3}, {TDragMode::ScaleBottomLeft, 2, 1},
-        {TDragMode::ScaleTopRight, 1, 2}, {TDragMode::ScaleBottomRight, 3, 0}};
+    const TScaleCase scalings[] = {{TDragMode::ScaleTopLeft, 0, 3},
+        {TDragMode::ScaleBottomLeft, 2, 1}, {TDragMode::ScaleTopRight, 1, 2},
+        {TDragMode::ScaleBottomRight, 3, 0}};
     for (const TScaleCase& c : scalings) {
         SCOPED_TRACE(static_cast<int>(c.Mode));
         const TDragMap map = MakeDragMap(c.Mode, frame, frame[Ix(c.Handle)], q, false);
@@ -420,7 +429,8 @@ TEST_F(TsuchiEdit, PointMoveWritesTheSharedGrid)
     EXPECT_EQ(prim.Grid[2][2], before22);
     // The twin shares the prim and shows the same change 2 units higher.
     EXPECT_NEAR2(twin.ScreenPoints[1][1], (TDbl2D{-0.125, 0.1875 - 2.0}), 1e-12);
-    EXPECT_TRUE(Near3(twin.WorldPoints[1][1], {-0.125, obj.WorldPoints[1][1][1], 2.0 - 0.1875}, 1e-12));
+    EXPECT_TRUE(
+        Near3(twin.WorldPoints[1][1], {-0.125, obj.WorldPoints[1][1][1], 2.0 - 0.1875}, 1e-12));
     // The frame follows the committed points.
     EXPECT_NEAR2(FProject.FrameCorners[0], (TDbl2D{-0.125, 0.0}), 1e-12);
 }
@@ -437,7 +447,8 @@ TEST_F(TsuchiEdit, PointCornerDragDoublesTheWidth)
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 5; ++c) {
             SCOPED_TRACE(testing::Message() << r << "," << c);
-            EXPECT_NEAR2(obj.ScreenPoints[Ix(r)][Ix(c)], (TDbl2D{-0.5 + c / 2.0, 0.5 - r / 4.0}), 1e-9);
+            EXPECT_NEAR2(
+                obj.ScreenPoints[Ix(r)][Ix(c)], (TDbl2D{-0.5 + c / 2.0, 0.5 - r / 4.0}), 1e-9);
         }
     EXPECT_NEAR(obj.Scale[0], 2.0, 1e-9);
     EXPECT_NEAR2(FProject.FrameCorners[3], (TDbl2D{1.5, 0.5}), 1e-9);
@@ -459,7 +470,7 @@ TEST_F(TsuchiEdit, ShiftSnapsMovedPointsAndFrame)
     EXPECT_NEAR2(obj.ScreenPoints[1][2], (TDbl2D{0.1, 0.3}), 1e-12);
     EXPECT_NEAR2(FProject.FrameCorners[0], (TDbl2D{-0.2, 0.3}), 1e-12);
     EXPECT_NEAR2(FProject.FrameCorners[3], (TDbl2D{0.1, 0.3}), 1e-12);
-    EXPECT_NEAR2(FProject.FrameCentre, (TDbl2D{-0.1, 0.3}), 1e-12); // -0.125 + 0.0508
+    EXPECT_NEAR2(FProject.FrameCentre, (TDbl2D{-0.1, 0.3}), 1e-12);  // -0.125 + 0.0508
     EXPECT_NEAR2(obj.ScreenPoints[2][2], (TDbl2D{0.0, 0.0}), 1e-12); // not selected
     EXPECT_TRUE(FEdit.MouseUp(FProject, TMouseButton::Left, 163, 271, ssShift));
     EXPECT_NEAR2(obj.ScreenPoints[1][1], (TDbl2D{-0.2, 0.3}), 1e-10);
@@ -612,7 +623,7 @@ TEST_F(TsuchiEdit, ArrowKeys)
         const char* Name;
         int Dx, Dy;
         TShiftState Shift;
-        TDbl2D Point; // where the vertex at (-0.25, 0.25) goes
+        TDbl2D Point;  // where the vertex at (-0.25, 0.25) goes
         TDbl2D Object; // where the object at the origin goes
     };
     const TCase cases[] = {
@@ -723,7 +734,8 @@ TEST_F(TsuchiEdit, RelocationAfterAPointDrag)
             for (int col = 0; col < 33; ++col) {
                 double w = 0.0;
                 if (std::abs(r - 4) < reach && std::abs(col - 4) < reach)
-                    w = (1.0 - std::abs(r - 4) / double(reach)) * (1.0 - std::abs(col - 4) / double(reach));
+                    w = (1.0 - std::abs(r - 4) / double(reach)) *
+                        (1.0 - std::abs(col - 4) / double(reach));
                 if (obj.PointLocked[Ix(r)][Ix(col)])
                     w = 0.0;
                 expectAt(r, col, AddDbl3D(before[Ix(r)][Ix(col)], ScaleDbl3D(delta, w)));

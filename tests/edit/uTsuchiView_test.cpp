@@ -94,8 +94,14 @@ TEST_F(TsuchiView, ScrollStepsAndBar)
     };
     // Image 1000 x 700: 5 % is 50 / 35 pixels, 48 % is 480 / 336.
     const TCase cases[] = {
-        {1, 0, 50, 0}, {-1, 0, -50, 0}, {2, 0, 480, 0}, {-2, 0, -480, 0},
-        {0, 1, 0, 35}, {0, -2, 0, -336}, {2, -1, 480, -35}, {0, 0, 0, 0},
+        {1, 0, 50, 0},
+        {-1, 0, -50, 0},
+        {2, 0, 480, 0},
+        {-2, 0, -480, 0},
+        {0, 1, 0, 35},
+        {0, -2, 0, -336},
+        {2, -1, 480, -35},
+        {0, 0, 0, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.H << "," << c.V);
@@ -164,9 +170,9 @@ TEST_F(TsuchiView, PixelMapping)
     view.ViewScrollX = 10;
     view.ViewScrollY = -6;
     // x * 128 + 100.5 - 10; y * 128 + 50 + 6; exact halves go to the even pixel.
-    EXPECT_EQ(view.ToScreen({0.0, 0.0}), QPoint(90, 56)); // 90.5 -> 90
+    EXPECT_EQ(view.ToScreen({0.0, 0.0}), QPoint(90, 56));                 // 90.5 -> 90
     EXPECT_EQ(view.ToScreen({1.0 / 128.0, 0.5 / 128.0}), QPoint(92, 56)); // 91.5 -> 92, 56.5 -> 56
-    EXPECT_EQ(view.ToScreen({-1.0, 1.0}), QPoint(-38, 184)); // -37.5 -> -38
+    EXPECT_EQ(view.ToScreen({-1.0, 1.0}), QPoint(-38, 184));              // -37.5 -> -38
     const TDbl2D p = view.FromScreen(90.5, 56);
     EXPECT_DOUBLE_EQ(p[0], 0.0);
     EXPECT_DOUBLE_EQ(p[1], 0.0);
@@ -385,7 +391,7 @@ TEST_F(TsuchiView, PlaneLastRowAndColumnAreNotDrawn)
     // Row 8 (top edge) and column 8 (right edge) would be red lines.
     EXPECT_NE(At(px(8, 2) + QPoint(16, 0)), kRed);
     EXPECT_NE(At(px(2, 8) + QPoint(0, -16)), kRed);
-    EXPECT_EQ(At(px(0, 2) + QPoint(16, 0)), kRed); // row 0
+    EXPECT_EQ(At(px(0, 2) + QPoint(16, 0)), kRed);  // row 0
     EXPECT_EQ(At(px(2, 0) + QPoint(0, -16)), kRed); // column 0
     // No control points there either.
     for (int i = 0; i <= 8; ++i) {
@@ -411,10 +417,10 @@ TEST_F(TsuchiView, HiddenRowsAndBackFacesAreNotDrawn)
     FEdit.View.ViewZoom = 256.0;
     Draw();
     auto px = [](int r, int c) { return QPoint(72 + 32 * c, 328 - 32 * r); };
-    EXPECT_EQ(At(px(5, 3) + QPoint(1, 1)), kSilhouette1); // selected, row hidden
+    EXPECT_EQ(At(px(5, 3) + QPoint(1, 1)), kSilhouette1);  // selected, row hidden
     EXPECT_EQ(At(px(5, 3) + QPoint(16, 0)), kSilhouette1); // its row line too
-    EXPECT_EQ(At(px(5, 3) + QPoint(0, 16)), kGrey); // the column line stays (c = 3)
-    EXPECT_EQ(At(px(3, 5) + QPoint(1, 1)), kGrey); // the same point on a shown row
+    EXPECT_EQ(At(px(5, 3) + QPoint(0, 16)), kGrey);        // the column line stays (c = 3)
+    EXPECT_EQ(At(px(3, 5) + QPoint(1, 1)), kGrey);         // the same point on a shown row
 
     // Seen from behind, only "Disp Only Surface" off shows the grid.
     obj.SelectAllPoints(false);
@@ -441,8 +447,15 @@ TEST_F(TsuchiView, RubberBandIsUndoneByDrawingItAgain)
         int X0, Y0, X1, Y1;
     };
     const TCase cases[] = {
-        {10, 10, 60, 50}, {60, 50, 10, 10}, {20, 20, 20, 20}, {5, 30, 90, 30}, {40, 5, 40, 70},
-        {-20, -10, 50, 40}, {50, 40, 51, 41}, {-100000, 30, 100000, 60}, {INT_MIN, INT_MIN, INT_MAX, 5},
+        {10, 10, 60, 50},
+        {60, 50, 10, 10},
+        {20, 20, 20, 20},
+        {5, 30, 90, 30},
+        {40, 5, 40, 70},
+        {-20, -10, 50, 40},
+        {50, 40, 51, 41},
+        {-100000, 30, 100000, 60},
+        {INT_MIN, INT_MIN, INT_MAX, 5},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.X0 << "," << c.Y0 << " " << c.X1 << "," << c.Y1);

@@ -15,7 +15,8 @@ namespace exporttest {
 // Height rows of width points, point(row, column) from f.
 inline TADbl3D MakeGrid(int width, int height, const std::function<TDbl3D(int, int)>& f)
 {
-    TADbl3D g(static_cast<std::size_t>(height), std::vector<TDbl3D>(static_cast<std::size_t>(width)));
+    TADbl3D g(
+        static_cast<std::size_t>(height), std::vector<TDbl3D>(static_cast<std::size_t>(width)));
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c)
             g[r][c] = f(r, c);
@@ -30,15 +31,16 @@ inline TADbl3D SphereGrid(int width, int height)
         const double lat = -std::numbers::pi / 2 + std::numbers::pi * r / (height - 1);
         const double lon = 2 * std::numbers::pi * c / (width - 1);
         return TDbl3D{0.5 * std::cos(lat) * std::cos(lon), 0.5 * std::cos(lat) * std::sin(lon),
-                      0.5 * std::sin(lat)};
+            0.5 * std::sin(lat)};
     });
 }
 
 // A flat plane z = 0 with the given column and row coordinates.
 inline TADbl3D PlaneGrid(const std::vector<double>& xs, const std::vector<double>& ys)
 {
-    return MakeGrid(static_cast<int>(xs.size()), static_cast<int>(ys.size()),
-                    [&](int r, int c) { return TDbl3D{xs[c], ys[r], 0.0}; });
+    return MakeGrid(static_cast<int>(xs.size()), static_cast<int>(ys.size()), [&](int r, int c) {
+        return TDbl3D{xs[c], ys[r], 0.0};
+    });
 }
 
 inline std::vector<double> Even(int n, double lo, double hi)
@@ -70,4 +72,4 @@ inline std::vector<long long> Integers(const std::string& text)
     return v;
 }
 
-}  // namespace exporttest
+} // namespace exporttest

@@ -33,7 +33,7 @@ inline QString SchemaDir()
 
 // Runs a tool; returns its exit code, or -1 when it could not run.
 inline int Run(const QString& program, const QStringList& args, QString* output = nullptr,
-               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -59,9 +59,9 @@ inline void ExpectSchemaValid(const std::string& file)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XML_CATALOG_FILES", SchemaDir() + "/catalog.xml");
     QString out;
-    EXPECT_EQ(0, Run(xmllint, {"--nonet", "--noout", "--schema", schema,
-                               QString::fromStdString(file)},
-                     &out, env))
+    EXPECT_EQ(0,
+        Run(xmllint, {"--nonet", "--noout", "--schema", schema, QString::fromStdString(file)}, &out,
+            env))
         << file << "\n"
         << out.toStdString();
 }
@@ -194,7 +194,7 @@ struct TDocumentSet {
     std::string Geometry;
     std::string Material;
     TMeshCounts Counts;
-    bool Consistent = false;  // index list length, index ranges and array counts agree
+    bool Consistent = false; // index list length, index ranges and array counts agree
 };
 
 inline std::vector<TDocumentSet> DocumentSets(const TXmlNode& root)
@@ -202,7 +202,7 @@ inline std::vector<TDocumentSet> DocumentSets(const TXmlNode& root)
     std::vector<TDocumentSet> sets;
     for (const TXmlNode* geo : root.All("geometry")) {
         const std::string id = geo->At("id");
-        std::map<std::string, std::vector<double>> arrays;  // by source id
+        std::map<std::string, std::vector<double>> arrays; // by source id
         std::map<std::string, int> strides;
         bool arraysOk = true;
         for (const TXmlNode* src : geo->All("source")) {
@@ -214,8 +214,9 @@ inline std::vector<TDocumentSet> DocumentSets(const TXmlNode& root)
             }
             std::vector<double> v = Numbers(fa->Text);
             const long long stride = std::atoll(acc->At("stride").c_str());
-            arraysOk = arraysOk && static_cast<long long>(v.size()) == std::atoll(fa->At("count").c_str()) &&
-                       static_cast<long long>(v.size()) == stride * std::atoll(acc->At("count").c_str());
+            arraysOk = arraysOk &&
+                static_cast<long long>(v.size()) == std::atoll(fa->At("count").c_str()) &&
+                static_cast<long long>(v.size()) == stride * std::atoll(acc->At("count").c_str());
             strides["#" + src->At("id")] = static_cast<int>(stride);
             arrays["#" + src->At("id")] = std::move(v);
         }
@@ -250,8 +251,8 @@ inline std::vector<TDocumentSet> DocumentSets(const TXmlNode& root)
                     ok = false;
                     break;
                 }
-                distinct[off].insert(std::vector<double>(a.begin() + k * stride,
-                                                         a.begin() + (k + 1) * stride));
+                distinct[off].insert(
+                    std::vector<double>(a.begin() + k * stride, a.begin() + (k + 1) * stride));
             }
             set.Consistent = ok;
             set.Counts.Positions = static_cast<long long>(distinct[0].size());
@@ -290,4 +291,4 @@ inline void ExpectReadableDocument(const QTemporaryDir& dir, const std::string& 
     }
 }
 
-}  // namespace exporttest
+} // namespace exporttest

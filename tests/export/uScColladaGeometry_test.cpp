@@ -50,8 +50,10 @@ TEST(ColladaGeometry, LaterGridsCountTheEarlierOnes)
     TColladaLines lines;
     WriteGeometry(lines, "d-Mesh-0", geo);
     const std::string text(lines.Text());
-    EXPECT_NE(std::string::npos, text.find("<float_array id=\"d-Mesh-0-positions-array\" count=\"72\">"));
-    EXPECT_NE(std::string::npos, text.find("<float_array id=\"d-Mesh-0-normals-array\" count=\"6\">"));
+    EXPECT_NE(
+        std::string::npos, text.find("<float_array id=\"d-Mesh-0-positions-array\" count=\"72\">"));
+    EXPECT_NE(
+        std::string::npos, text.find("<float_array id=\"d-Mesh-0-normals-array\" count=\"6\">"));
     EXPECT_NE(std::string::npos, text.find("<float_array id=\"d-Mesh-0-map-array\" count=\"48\">"));
     const auto first = text.find("<triangles count=\"2\" material=\"material-0\">");
     const auto second = text.find("<triangles count=\"24\" material=\"material-3\">");
@@ -67,16 +69,26 @@ TEST(LevelOfDetail, GridSizes)
     struct Case {
         int level, w, h, ew, eh;
     } cases[] = {
-        {0, 33, 33, 33, 33}, {1, 33, 33, 17, 17}, {2, 33, 33, 9, 9},  {3, 33, 33, 5, 5},
-        {1, 129, 9, 65, 5},  {2, 129, 9, 17, 5},  {3, 129, 9, 5, 5},  {1, 5, 257, 5, 65},
-        {2, 257, 5, 17, 5},  {3, 65, 17, 5, 5},
+        {0, 33, 33, 33, 33},
+        {1, 33, 33, 17, 17},
+        {2, 33, 33, 9, 9},
+        {3, 33, 33, 5, 5},
+        {1, 129, 9, 65, 5},
+        {2, 129, 9, 17, 5},
+        {3, 129, 9, 5, 5},
+        {1, 5, 257, 5, 65},
+        {2, 257, 5, 17, 5},
+        {3, 65, 17, 5, 5},
         // Too small for the level: the axis keeps the two points resampling needs.
-        {4, 33, 33, 2, 5},   {3, 5, 5, 2, 5},   {3, 2, 2, 2, 2},
+        {4, 33, 33, 2, 5},
+        {3, 5, 5, 2, 5},
+        {3, 2, 2, 2, 2},
         // Narrower than four quads: no axis grows beyond the full grid.
         {1, 3, 257, 3, 33},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.level) + ": " + std::to_string(c.w) + "x" + std::to_string(c.h));
+        SCOPED_TRACE(
+            std::to_string(c.level) + ": " + std::to_string(c.w) + "x" + std::to_string(c.h));
         int w = 0, h = 0;
         LodGridSize(c.level, c.w, c.h, w, h);
         EXPECT_EQ(c.ew, w);
@@ -154,8 +166,9 @@ public:
                     "grouping 3;3\nEND LC_NUMERIC\n");
         }
         QProcess p;
-        p.start(localedef, {"-c", "-i", def, "-f", "UTF-8", QDir(Dir.path()).filePath("de_DE.UTF-8")});
-        if (!p.waitForFinished(60000) || p.exitCode() > 1)  // 1: warnings about missing categories
+        p.start(
+            localedef, {"-c", "-i", def, "-f", "UTF-8", QDir(Dir.path()).filePath("de_DE.UTF-8")});
+        if (!p.waitForFinished(60000) || p.exitCode() > 1) // 1: warnings about missing categories
             return;
         const char* oldPath = std::getenv("LOCPATH");
         SavedLocPath = oldPath ? oldPath : "";
@@ -180,7 +193,7 @@ private:
     bool Try()
     {
         IsActive = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr &&
-                   std::string(std::localeconv()->decimal_point) == ",";
+            std::string(std::localeconv()->decimal_point) == ",";
         return IsActive;
     }
     std::string Saved, SavedLocPath;
@@ -231,21 +244,24 @@ std::vector<TMeshCounts> WriteTestDocument(const std::string& path)
     const int w = 9, h = 9;
     std::vector<Part> parts = {
         {SphereGrid(17, 9), stSphere, TOptimizeMesh::KeepUVMap},
-        {moved(MakeGrid(w, h, [&](int r, int c) {
-                   const double a = 2 * std::numbers::pi * c / (w - 1);
-                   const double t = 2 * std::numbers::pi * r / (h - 1);
-                   const double rr = 0.6 + 0.25 * std::cos(a);
-                   return TDbl3D{rr * std::cos(t), rr * std::sin(t), 0.25 * std::sin(a)};
-               }),
-               2.0),
-         stTorus, TOptimizeMesh::None},
-        {moved(PlaneGrid({0, 0.1, 0.3, 0.6, 1.0}, Even(4, 0, 1)), 4.0), stPlane, TOptimizeMesh::Full},
-        {moved(MakeGrid(w, 5, [&](int r, int c) {
-                   const double a = 2 * std::numbers::pi * c / (w - 1);
-                   return TDbl3D{0.5 * std::cos(a), 0.5 * std::sin(a), 0.25 * r};
-               }),
-               6.0),
-         stCylinder, TOptimizeMesh::KeepUVMap},
+        {moved(MakeGrid(w, h,
+                   [&](int r, int c) {
+                       const double a = 2 * std::numbers::pi * c / (w - 1);
+                       const double t = 2 * std::numbers::pi * r / (h - 1);
+                       const double rr = 0.6 + 0.25 * std::cos(a);
+                       return TDbl3D{rr * std::cos(t), rr * std::sin(t), 0.25 * std::sin(a)};
+                   }),
+             2.0),
+            stTorus, TOptimizeMesh::None},
+        {moved(PlaneGrid({0, 0.1, 0.3, 0.6, 1.0}, Even(4, 0, 1)), 4.0), stPlane,
+            TOptimizeMesh::Full},
+        {moved(MakeGrid(w, 5,
+                   [&](int r, int c) {
+                       const double a = 2 * std::numbers::pi * c / (w - 1);
+                       return TDbl3D{0.5 * std::cos(a), 0.5 * std::sin(a), 0.25 * r};
+                   }),
+             6.0),
+            stCylinder, TOptimizeMesh::KeepUVMap},
     };
     TScMeshBuilder b;
     TColladaGeometry geo;
@@ -255,10 +271,10 @@ std::vector<TMeshCounts> WriteTestDocument(const std::string& path)
         const int gh = static_cast<int>(parts[i].grid.size());
         const int gw = static_cast<int>(parts[i].grid[0].size());
         AddSculptMesh(b, geo, parts[i].grid, gw, gh, parts[i].st, "material-" + std::to_string(i),
-                      75, parts[i].optimize);
-        counts.push_back({geo.PositionCount - before.PositionCount,
-                          geo.NormalCount - before.NormalCount,
-                          geo.TexCoordCount - before.TexCoordCount, geo.TriangleSets.back().Count});
+            75, parts[i].optimize);
+        counts.push_back(
+            {geo.PositionCount - before.PositionCount, geo.NormalCount - before.NormalCount,
+                geo.TexCoordCount - before.TexCoordCount, geo.TriangleSets.back().Count});
     }
     TColladaLines lines;
     WriteColladaHeader(lines, "tester", ColladaCreationTime());
@@ -316,8 +332,8 @@ TEST(ColladaDocument, PhysicsDocumentValidAndRead)
         TDbl3D lo, hi;
         long long triangles, positions;
     } cases[] = {{{-0.5, -0.5, 0}, {0.5, 0.5, 1}, 12, 8},
-                 // Flat: the Max.z and Min.z corners coincide.
-                 {{-0.5, -0.5, 0.2}, {0.5, 0.5, 0.2}, 4, 4}};
+        // Flat: the Max.z and Min.z corners coincide.
+        {{-0.5, -0.5, 0.2}, {0.5, 0.5, 0.2}, 4, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.triangles);
         const std::string file = base + "-phisics.dae";
@@ -333,4 +349,4 @@ TEST(ColladaDocument, PhysicsDocumentValidAndRead)
     }
 }
 
-}  // namespace
+} // namespace

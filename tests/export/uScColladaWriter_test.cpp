@@ -40,7 +40,7 @@ TEST(ColladaWriter, HeaderGolden)
   <up_axis>Z_UP</up_axis>
 </asset>
 )"),
-              lines.Text());
+        lines.Text());
     EXPECT_EQ(11u, lines.LineCount());
 }
 
@@ -77,7 +77,7 @@ TEST(ColladaWriter, EffectWithTextureGolden)
     </profile_COMMON>
   </effect>
 )"),
-              lines.Text());
+        lines.Text());
 }
 
 TEST(ColladaWriter, EffectWithoutTextureGolden)
@@ -98,7 +98,7 @@ TEST(ColladaWriter, EffectWithoutTextureGolden)
     </profile_COMMON>
   </effect>
 )"),
-              lines.Text());
+        lines.Text());
 }
 
 TEST(ColladaWriter, DocumentGolden)
@@ -117,7 +117,8 @@ TEST(ColladaWriter, DocumentGolden)
     WriteLibraryMaterialsEnd(lines);
     WriteLibraryGeometriesStart(lines);
     WriteGeometryStart(lines, "doc-Mesh-0");
-    WritePositionsSource(lines, "doc-Mesh-0", " 0.00000 0.00000 0.00000 1.00000 0.00000 0.00000 0.00000 1.00000 0.00000", 3);
+    WritePositionsSource(lines, "doc-Mesh-0",
+        " 0.00000 0.00000 0.00000 1.00000 0.00000 0.00000 0.00000 1.00000 0.00000", 3);
     WriteNormalsSource(lines, "doc-Mesh-0", " 0.00000 0.00000 1.00000", 1);
     WriteMapSource(lines, "doc-Mesh-0", " 0.00000 0.00000 1.00000 0.00000 0.00000 1.00000", 3);
     WriteVertices(lines, "doc-Mesh-0");
@@ -245,7 +246,7 @@ TEST(ColladaWriter, NodeScaleIsTheOneGiven)
         double Scale;
         const char* Line;
     } cases[] = {{64.0, "      <scale>64.00000 64.00000 64.00000</scale>\r\n"},
-                 {1.0, "      <scale>1.00000 1.00000 1.00000</scale>\r\n"}};
+        {1.0, "      <scale>1.00000 1.00000 1.00000</scale>\r\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Scale);
         TColladaLines lines;
@@ -281,8 +282,8 @@ TEST(ColladaWriter, ValuesAreXmlEscaped)
     const std::string_view text = lines.Text();
     EXPECT_NE(std::string::npos, text.find("<image id=\"a&amp;b-img\" name=\"a&amp;b-img\">"));
     EXPECT_NE(std::string::npos,
-              text.find("<init_from>tex/&lt;odd&gt; &quot;name&quot; &amp; &apos;more&apos;.png"
-                        "</init_from>"));
+        text.find("<init_from>tex/&lt;odd&gt; &quot;name&quot; &amp; &apos;more&apos;.png"
+                  "</init_from>"));
     EXPECT_NE(std::string::npos, text.find("<author>R&amp;D &lt;team&gt;</author>"));
     EXPECT_NE(std::string::npos, text.find("<material id=\"m&quot;1\">"));
 }
@@ -332,10 +333,10 @@ TEST(ColladaId, DocumentIdDropsTheFolder)
 
 TEST(ColladaTime, Format)
 {
-    EXPECT_EQ("2012-05-03T14:07:09",
-              ColladaTimeText(QDateTime(QDate(2012, 5, 3), QTime(14, 7, 9))));
-    EXPECT_EQ("0999-12-31T00:00:59",
-              ColladaTimeText(QDateTime(QDate(999, 12, 31), QTime(0, 0, 59))));
+    EXPECT_EQ(
+        "2012-05-03T14:07:09", ColladaTimeText(QDateTime(QDate(2012, 5, 3), QTime(14, 7, 9))));
+    EXPECT_EQ(
+        "0999-12-31T00:00:59", ColladaTimeText(QDateTime(QDate(999, 12, 31), QTime(0, 0, 59))));
     const std::string now = ColladaCreationTime();
     ASSERT_EQ(19u, now.size());
     EXPECT_EQ('T', now[10]);
@@ -369,4 +370,4 @@ TEST(ColladaSave, BomCrlfAndAtomicFailure)
     EXPECT_THROW(SaveColladaDocument(lines, missing), TScError);
 }
 
-}  // namespace
+} // namespace

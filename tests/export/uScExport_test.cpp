@@ -28,7 +28,7 @@ namespace {
 TEST(ExportGroups, ArchivedInEightsThenOnePerOtherObject)
 {
     struct Case {
-        const char* Flags;  // 'a' archived, 'o' other, in project order
+        const char* Flags; // 'a' archived, 'o' other, in project order
         std::vector<std::vector<int>> Groups;
     } cases[] = {
         {"o", {{0}}},
@@ -37,10 +37,8 @@ TEST(ExportGroups, ArchivedInEightsThenOnePerOtherObject)
         {"aaaaaaaa", {{0, 1, 2, 3, 4, 5, 6, 7}}},
         {"oaoa", {{1, 3}, {0}, {2}}},
         // Ten archived and two others: 8 + 2 archived, then one group each.
-        {"aaaoaaaoaaaa",
-         {{0, 1, 2, 4, 5, 6, 8, 9}, {10, 11}, {3}, {7}}},
-        {"aaaaaaaaaaaaaaaaa",
-         {{0, 1, 2, 3, 4, 5, 6, 7}, {8, 9, 10, 11, 12, 13, 14, 15}, {16}}},
+        {"aaaoaaaoaaaa", {{0, 1, 2, 4, 5, 6, 8, 9}, {10, 11}, {3}, {7}}},
+        {"aaaaaaaaaaaaaaaaa", {{0, 1, 2, 3, 4, 5, 6, 7}, {8, 9, 10, 11, 12, 13, 14, 15}, {16}}},
         {"", {}},
     };
     for (const Case& c : cases) {
@@ -116,9 +114,12 @@ TEST(ExportIds, XmlNamesAndDocumentIds)
         {"house_(1)", "house__1_"},
         {"a&b_<c>", "a_b__c_"},
         {"", "_"},
-        {"\xE3\x83\xA2\xE3\x83\x87\xE3\x83\xAB", "\xE3\x83\xA2\xE3\x83\x87\xE3\x83\xAB"},  // katakana
-        {"a\xE3\x80\x80" "b", "a_b"},                         // ideographic space
-        {"\xEF\xBC\x88x\xEF\xBC\x89", "_x_"},                 // full-width brackets
+        {"\xE3\x83\xA2\xE3\x83\x87\xE3\x83\xAB",
+            "\xE3\x83\xA2\xE3\x83\x87\xE3\x83\xAB"}, // katakana
+        {"a\xE3\x80\x80"
+         "b",
+            "a_b"},                           // ideographic space
+        {"\xEF\xBC\x88x\xEF\xBC\x89", "_x_"}, // full-width brackets
         {"caf\xC3\xA9", "caf\xC3\xA9"},
     };
     for (const Case& c : ids) {
@@ -142,21 +143,21 @@ TEST(ExportPlan, MaterialsFollowTheSortedTextureList)
     const std::string doc = "/p/model.dae";
     struct Case {
         const char* Name;
-        std::vector<std::string> Textures;  // per object, "" without
+        std::vector<std::string> Textures; // per object, "" without
         std::vector<bool> Archived;
         std::vector<std::string> List;
         std::vector<int> Materials;
     } cases[] = {
-        {"B and a, then none", {"/p/B.png", "/p/a.png", ""}, {true, true, true},
-         {"a.png", "B.png"}, {1, 0, 2}},
-        {"shared texture", {"/p/a.png", "", "/p/a.png", ""}, {true, true, true, true},
-         {"a.png"}, {0, 1, 0, 2}},
+        {"B and a, then none", {"/p/B.png", "/p/a.png", ""}, {true, true, true}, {"a.png", "B.png"},
+            {1, 0, 2}},
+        {"shared texture", {"/p/a.png", "", "/p/a.png", ""}, {true, true, true, true}, {"a.png"},
+            {0, 1, 0, 2}},
         // Untextured materials are numbered in group order: the archived group first.
-        {"group order", {"", "", "", "/p/t.png"}, {false, true, true, false},
-         {"t.png"}, {3, 1, 2, 0}},
+        {"group order", {"", "", "", "/p/t.png"}, {false, true, true, false}, {"t.png"},
+            {3, 1, 2, 0}},
         {"case differs", {"/p/b.png", "/p/B.png"}, {true, true}, {"B.png", "b.png"}, {1, 0}},
         {"folders", {"/q/z.png", "/p/y.png", "/p/sub/x.png"}, {true, true, true},
-         {"../q/z.png", "sub/x.png", "y.png"}, {0, 2, 1}},
+            {"../q/z.png", "sub/x.png", "y.png"}, {0, 2, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -172,11 +173,11 @@ TEST(ExportPlan, MaterialsFollowTheSortedTextureList)
 
 TEST(ExportPlan, ImageIdsAreUniqueAndNamesTheEffectUses)
 {
-    const TColladaPlan plan = MakeColladaPlan(
-        "/p/model", "/p/model.dae", {true, true, true, true},
+    const TColladaPlan plan = MakeColladaPlan("/p/model", "/p/model.dae", {true, true, true, true},
         {"/p/wood.png", "/p/wood.jpg", "/tex/wood.png", "/p/odd\\wood.tga"});
-    EXPECT_EQ((std::vector<std::string>{"../tex/wood.png", "odd\\wood.tga", "wood.jpg", "wood.png"}),
-              plan.Textures);
+    EXPECT_EQ(
+        (std::vector<std::string>{"../tex/wood.png", "odd\\wood.tga", "wood.jpg", "wood.png"}),
+        plan.Textures);
     EXPECT_EQ((std::vector<std::string>{"___tex_wood", "wood", "wood_2", "wood_3"}), plan.ImageIds);
     EXPECT_EQ("wood_3", plan.ImageIdOf(0));
     EXPECT_EQ("___tex_wood", plan.ImageIdOf(2));
@@ -188,10 +189,10 @@ TEST(ExportPlan, ImageIdsAreUniqueAndNamesTheEffectUses)
 struct TObjectSpec {
     std::string Name;
     TStitchType Stitch = stSphere;
-    std::string Size = "8x8";  // faces, columns first
+    std::string Size = "8x8"; // faces, columns first
     bool Archived = true;
     TDbl3D Position{0, 0, 0};
-    std::string Texture;  // file name; resolved by the fixture
+    std::string Texture; // file name; resolved by the fixture
 };
 
 class ScExport : public ::testing::Test {
@@ -271,25 +272,22 @@ std::vector<std::string> Ids(const std::vector<const TXmlNode*>& nodes, const ch
 TEST_F(ScExport, TenArchivedAndTwoOthersGiveFourGeometries)
 {
     for (int i = 0; i < 12; ++i)
-        Add({"obj" + std::to_string(i), stSphere, "4x4", i != 3 && i != 7,
-             {0.5 * i, 0, 0}, ""});
+        Add({"obj" + std::to_string(i), stSphere, "4x4", i != 3 && i != 7, {0.5 * i, 0, 0}, ""});
     const auto files = Export("model.dae");
     ASSERT_EQ(1u, files.size());
     EXPECT_EQ(Path("model.dae"), files[0]);
     const TXmlNode doc = Document(files[0]);
 
     const auto geometries = doc.All("geometry");
-    EXPECT_EQ((std::vector<std::string>{"model-Mesh-0", "model-Mesh-1", "model-Mesh-2",
-                                        "model-Mesh-3"}),
-              Ids(geometries));
+    EXPECT_EQ(
+        (std::vector<std::string>{"model-Mesh-0", "model-Mesh-1", "model-Mesh-2", "model-Mesh-3"}),
+        Ids(geometries));
     // Untextured materials count on in group order: the eight archived objects of
     // group 0, the two of group 1, then object 3 and object 7.
     const std::vector<std::vector<std::string>> materials = {
         {"material-0", "material-1", "material-2", "material-3", "material-4", "material-5",
-         "material-6", "material-7"},
-        {"material-8", "material-9"},
-        {"material-10"},
-        {"material-11"}};
+            "material-6", "material-7"},
+        {"material-8", "material-9"}, {"material-10"}, {"material-11"}};
     ASSERT_EQ(4u, geometries.size());
     for (std::size_t g = 0; g < 4; ++g) {
         SCOPED_TRACE(g);
@@ -300,7 +298,8 @@ TEST_F(ScExport, TenArchivedAndTwoOthersGiveFourGeometries)
     ASSERT_EQ(4u, nodes.size());
     for (std::size_t g = 0; g < 4; ++g) {
         SCOPED_TRACE(g);
-        EXPECT_EQ("#model-Mesh-" + std::to_string(g), nodes[g]->First("instance_geometry")->At("url"));
+        EXPECT_EQ(
+            "#model-Mesh-" + std::to_string(g), nodes[g]->First("instance_geometry")->At("url"));
         EXPECT_EQ(materials[g], Ids(nodes[g]->All("instance_material"), "symbol"));
         EXPECT_TRUE(nodes[g]->All("bind_vertex_input").empty());
     }
@@ -322,9 +321,8 @@ TEST_F(ScExport, OneGroupGivesOneNodeNamedAfterTheDocument)
     struct Case {
         const char* Name;
         std::vector<bool> Archived;
-    } cases[] = {{"single other object", {false}},
-                 {"three archived", {true, true, true}},
-                 {"eight archived", {true, true, true, true, true, true, true, true}}};
+    } cases[] = {{"single other object", {false}}, {"three archived", {true, true, true}},
+        {"eight archived", {true, true, true, true, true, true, true, true}}};
     Settings.FileOverWrite = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -356,7 +354,7 @@ TEST_F(ScExport, MaterialsFollowTheSortedTextureList)
 
     const auto effects = doc.All("effect");
     EXPECT_EQ((std::vector<std::string>{"material-0-fx", "material-1-fx", "material-2-fx"}),
-              Ids(effects));
+        Ids(effects));
     ASSERT_EQ(3u, effects.size());
     EXPECT_EQ("a-img", effects[0]->First("init_from")->Text);
     EXPECT_EQ("B-img", effects[1]->First("init_from")->Text);
@@ -370,14 +368,14 @@ TEST_F(ScExport, MaterialsFollowTheSortedTextureList)
     EXPECT_EQ("B.png", images[1]->First("init_from")->Text);
 
     EXPECT_EQ((std::vector<std::string>{"material-0", "material-1", "material-2"}),
-              Ids(doc.All("material")));
+        Ids(doc.All("material")));
     // Objects keep their order; each names its texture's material.
     EXPECT_EQ((std::vector<std::string>{"material-1", "material-0", "material-2"}),
-              Ids(doc.All("triangles"), "material"));
+        Ids(doc.All("triangles"), "material"));
     EXPECT_EQ((std::vector<std::string>{"material-1", "material-0", "material-2"}),
-              Ids(doc.All("instance_material"), "symbol"));
-    EXPECT_EQ((std::vector<std::string>{"B-ch", "a-ch"}),
-              Ids(doc.All("bind_vertex_input"), "semantic"));
+        Ids(doc.All("instance_material"), "symbol"));
+    EXPECT_EQ(
+        (std::vector<std::string>{"B-ch", "a-ch"}), Ids(doc.All("bind_vertex_input"), "semantic"));
     EXPECT_EQ("", SaveWarnings());
     ExpectSchemaValid(files[0]);
 }
@@ -446,19 +444,19 @@ TEST_F(ScExport, LevelOfDetailAndPhysicsFiles)
     struct Case {
         bool Lod, Physics;
         std::vector<std::string> Files;
-        std::vector<long long> Positions;  // of the 33 x 33 sphere, per mesh document
+        std::vector<long long> Positions; // of the 33 x 33 sphere, per mesh document
     } cases[] = {
         {false, false, {"model.dae"}, {994}},
         {false, true, {"model.dae", "model-phisics.dae"}, {994}},
         // 33 x 33 points, then 17 x 17, 9 x 9, 5 x 5: both poles and the seam welded.
         {true, false, {"model-lowest.dae", "model-low.dae", "model-medium.dae", "model-high.dae"},
-         {14, 58, 242, 994}},
+            {14, 58, 242, 994}},
         {true, true,
-         {"model-lowest.dae", "model-low.dae", "model-medium.dae", "model-high.dae",
-          "model-phisics.dae"},
-         {14, 58, 242, 994}},
+            {"model-lowest.dae", "model-low.dae", "model-medium.dae", "model-high.dae",
+                "model-phisics.dae"},
+            {14, 58, 242, 994}},
     };
-    Settings.OptimizeMesh = 0;  // no merged quads: every grid point but the poles stays
+    Settings.OptimizeMesh = 0; // no merged quads: every grid point but the poles stays
     Add({"ball", stSphere, "32x32", false, {0, 0, 0}, ""});
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.Lod) + std::to_string(c.Physics));
@@ -467,7 +465,8 @@ TEST_F(ScExport, LevelOfDetailAndPhysicsFiles)
         Settings.SaveLOD = c.Lod;
         Settings.SaveCubePhisics = c.Physics;
         const std::string folder = dir.path().toStdString() + "/";
-        const auto files = ExportCollada(FProject, folder + "model.dae", ColladaOptionsFrom(Settings)).Written;
+        const auto files =
+            ExportCollada(FProject, folder + "model.dae", ColladaOptionsFrom(Settings)).Written;
         std::vector<std::string> expected;
         for (const std::string& f : c.Files)
             expected.push_back(folder + f);
@@ -496,15 +495,27 @@ TEST(ExportLevels, SmallGridsKeepFourQuadsPerAxis)
         int Level, W, H, EW, EH;
     } cases[] = {
         // Sculpt-map sizes reduce as LodGridSize does.
-        {0, 33, 33, 33, 33}, {1, 33, 33, 17, 17}, {2, 33, 33, 9, 9}, {3, 33, 33, 5, 5},
-        {1, 129, 9, 65, 5},  {2, 129, 9, 17, 5},  {3, 129, 9, 5, 5}, {1, 5, 257, 5, 65},
+        {0, 33, 33, 33, 33},
+        {1, 33, 33, 17, 17},
+        {2, 33, 33, 9, 9},
+        {3, 33, 33, 5, 5},
+        {1, 129, 9, 65, 5},
+        {2, 129, 9, 17, 5},
+        {3, 129, 9, 5, 5},
+        {1, 5, 257, 5, 65},
         // Smaller grids stop at four quads per axis instead of two points.
-        {3, 9, 9, 5, 5}, {1, 5, 5, 5, 5}, {2, 17, 5, 5, 5}, {4, 33, 33, 5, 5},
+        {3, 9, 9, 5, 5},
+        {1, 5, 5, 5, 5},
+        {2, 17, 5, 5, 5},
+        {4, 33, 33, 5, 5},
         // Axes with fewer quads keep their points.
-        {3, 3, 3, 3, 3}, {1, 2, 4, 2, 4}, {3, 2, 2, 2, 2},
+        {3, 3, 3, 3, 3},
+        {1, 2, 4, 2, 4},
+        {3, 2, 2, 2, 2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.Level) + ": " + std::to_string(c.W) + "x" + std::to_string(c.H));
+        SCOPED_TRACE(
+            std::to_string(c.Level) + ": " + std::to_string(c.W) + "x" + std::to_string(c.H));
         int w = 0, h = 0;
         ExportLodGridSize(c.Level, c.W, c.H, w, h);
         EXPECT_EQ(c.EW, w);
@@ -642,26 +653,26 @@ TEST_F(ScExport, DocumentsAreValidAndReadByAnIndependentReader)
         int Optimize;
     } cases[] = {
         {"every stitching type, textures in and outside the folder",
-         {{"s", stSphere, "16x8", false, {0, 0, 0}, "work/a.png"},
-          {"t", stTorus, "8x8", false, {2, 0, 0}, "tex/wood.png"},
-          {"p", stPlane, "4x2", false, {4, 0, 0}, ""},
-          {"c", stCylinder, "8x4", true, {6, 0, 0}, "work/skin/b.png"},
-          {"q", stPlane, "1x1", true, {8, 0, 0}, "tex/wood.png"}},
-         false, 2},
+            {{"s", stSphere, "16x8", false, {0, 0, 0}, "work/a.png"},
+                {"t", stTorus, "8x8", false, {2, 0, 0}, "tex/wood.png"},
+                {"p", stPlane, "4x2", false, {4, 0, 0}, ""},
+                {"c", stCylinder, "8x4", true, {6, 0, 0}, "work/skin/b.png"},
+                {"q", stPlane, "1x1", true, {8, 0, 0}, "tex/wood.png"}},
+            false, 2},
         {"archived groups with levels of detail and physics",
-         {{"a0", stSphere, "8x8", true, {0, 0, 0}, ""},
-          {"a1", stTorus, "16x4", true, {1, 0, 0}, "work/a.png"},
-          {"a2", stPlane, "2x2", true, {2, 0, 0}, ""},
-          {"o0", stCylinder, "8x8", false, {3, 0, 0}, ""},
-          {"a3", stCylinder, "32x32", true, {4, 0, 0}, "tex/wood.png"},
-          {"a4", stSphere, "4x4", true, {5, 0, 0}, ""},
-          {"a5", stPlane, "1x3", true, {6, 0, 0}, "work/a.png"},
-          {"a6", stSphere, "8x8", true, {7, 0, 0}, ""},
-          {"a7", stTorus, "8x8", true, {8, 0, 0}, ""},
-          {"o1", stSphere, "64x16", false, {9, 0, 0}, "tex/wood.png"},
-          {"a8", stTorus, "4x4", true, {10, 0, 0}, ""},
-          {"a9", stSphere, "8x8", true, {11, 0, 0}, ""}},
-         true, 1},
+            {{"a0", stSphere, "8x8", true, {0, 0, 0}, ""},
+                {"a1", stTorus, "16x4", true, {1, 0, 0}, "work/a.png"},
+                {"a2", stPlane, "2x2", true, {2, 0, 0}, ""},
+                {"o0", stCylinder, "8x8", false, {3, 0, 0}, ""},
+                {"a3", stCylinder, "32x32", true, {4, 0, 0}, "tex/wood.png"},
+                {"a4", stSphere, "4x4", true, {5, 0, 0}, ""},
+                {"a5", stPlane, "1x3", true, {6, 0, 0}, "work/a.png"},
+                {"a6", stSphere, "8x8", true, {7, 0, 0}, ""},
+                {"a7", stTorus, "8x8", true, {8, 0, 0}, ""},
+                {"o1", stSphere, "64x16", false, {9, 0, 0}, "tex/wood.png"},
+                {"a8", stTorus, "4x4", true, {10, 0, 0}, ""},
+                {"a9", stSphere, "8x8", true, {11, 0, 0}, ""}},
+            true, 1},
     };
     ASSERT_TRUE(QDir(FDir.path()).mkpath("work"));
     Settings.SaveCubePhisics = true;
@@ -680,4 +691,4 @@ TEST_F(ScExport, DocumentsAreValidAndReadByAnIndependentReader)
     }
 }
 
-}  // namespace
+} // namespace

@@ -21,7 +21,7 @@ struct TMeshTexts {
 };
 
 TMeshTexts Build(TScMeshBuilder& b, const TADbl3D& g, TStitchType st, double hardAngle,
-                 int optimize, int pBase = 0, int nBase = 0, int tBase = 0)
+    int optimize, int pBase = 0, int nBase = 0, int tBase = 0)
 {
     const int h = static_cast<int>(g.size());
     const int w = h > 0 ? static_cast<int>(g[0].size()) : 0;
@@ -62,16 +62,16 @@ TEST(MeshBuilderTexts, FoldedPlaneGolden)
         const TMeshTexts t = Build(b, g, stPlane, 75.0, optimize);
         EXPECT_EQ(" -1.00000 -1.00000 0.00000 0.25000 -1.00000 0.00000 0.25000 -1.00000 0.99219"
                   " -1.00000 0.25000 0.00000 0.25000 0.25000 0.00000 0.25000 0.25000 0.99219",
-                  t.Positions);
+            t.Positions);
         EXPECT_EQ(6, t.PositionCount);
         EXPECT_EQ(" 0.00000 0.00000 1.00000 -1.00000 0.00000 0.00000", t.Normals);
         EXPECT_EQ(2, t.NormalCount);
         EXPECT_EQ(" 0.00000 0.00000 0.50000 0.00000 1.00000 0.00000"
                   " 0.00000 1.00000 0.50000 1.00000 1.00000 1.00000",
-                  t.TexCoords);
+            t.TexCoords);
         EXPECT_EQ(6, t.TexCoordCount);
         EXPECT_EQ(" 0 0 0 1 0 1 4 0 4 4 0 4 3 0 3 0 0 0 1 1 1 2 1 2 5 1 5 5 1 5 4 1 4 1 1 1",
-                  t.Triangles);
+            t.Triangles);
         EXPECT_EQ(4, t.TriangleCount);
     }
 }
@@ -82,28 +82,28 @@ TEST(MeshBuilderTexts, TrianglesAddTheBases)
     const TMeshTexts t = Build(b, FoldedGrid(), stPlane, 75.0, 1, 10, 20, 30);
     EXPECT_EQ(" 10 20 30 11 20 31 14 20 34 14 20 34 13 20 33 10 20 30"
               " 11 21 31 12 21 32 15 21 35 15 21 35 14 21 34 11 21 31",
-              t.Triangles);
+        t.Triangles);
 }
 
 TEST(MeshBuilderTexts, HardAngle180AveragesAcrossTheFold)
 {
     const TMeshTexts t = Build(FoldedGrid(), stPlane, 180.0, 0);
     // Entries in normal-map order: +Z, fold, fold, -X, +Z, fold, fold, -X.
-    EXPECT_EQ(" 0.00000 0.00000 1.00000 -0.70711 0.00000 0.70711 -1.00000 0.00000 0.00000",
-              t.Normals);
+    EXPECT_EQ(
+        " 0.00000 0.00000 1.00000 -0.70711 0.00000 0.70711 -1.00000 0.00000 0.00000", t.Normals);
     EXPECT_EQ(3, t.NormalCount);
-    EXPECT_EQ(" 0 0 0 1 1 1 4 1 4 4 1 4 3 0 3 0 0 0 1 1 1 2 2 2 5 2 5 5 2 5 4 1 4 1 1 1",
-              t.Triangles);
+    EXPECT_EQ(
+        " 0 0 0 1 1 1 4 1 4 4 1 4 3 0 3 0 0 0 1 1 1 2 2 2 5 2 5 5 2 5 4 1 4 1 1 1", t.Triangles);
 }
 
 TEST(MeshBuilderTexts, NumbersUseFiveDecimalsAndMinusSigns)
 {
     const TADbl3D g = {{{0.25, -1, 0.9921875}, {1, -1, 0.9921875}},
-                       {{0.25, -0.5, 0.9921875}, {1, -0.5, 0.123456789}}};
+        {{0.25, -0.5, 0.9921875}, {1, -0.5, 0.123456789}}};
     const TMeshTexts t = Build(g, stPlane, 75.0, 0);
     EXPECT_EQ(" 0.25000 -1.00000 0.99219 1.00000 -1.00000 0.99219"
               " 0.25000 -0.50000 0.99219 1.00000 -0.50000 0.12346",
-              t.Positions);
+        t.Positions);
 }
 
 // ---------------------------------------------------------------------------
@@ -122,9 +122,9 @@ TEST(MeshBuilderMerge, EvenFlatPlaneBecomesOneQuad)
             EXPECT_EQ(" 0.00000 0.00000 1.00000", t.Normals);
             EXPECT_EQ(" -0.50000 -1.00000 0.00000 0.50000 -1.00000 0.00000"
                       " -0.50000 0.75000 0.00000 0.50000 0.75000 0.00000",
-                      t.Positions);
-            EXPECT_EQ(" 0.00000 0.00000 1.00000 0.00000 0.00000 1.00000 1.00000 1.00000",
-                      t.TexCoords);
+                t.Positions);
+            EXPECT_EQ(
+                " 0.00000 0.00000 1.00000 0.00000 0.00000 1.00000 1.00000 1.00000", t.TexCoords);
             // Both triangles share the diagonal from (row 0, column 0) to the far corner.
             EXPECT_EQ(" 0 0 0 1 0 1 3 0 3 3 0 3 2 0 2 0 0 0", t.Triangles);
         }
@@ -141,8 +141,9 @@ TEST(MeshBuilderMerge, OptimizeZeroKeepsEveryQuad)
 
 TEST(MeshBuilderMerge, StoredOptimizeMeshNumbers)
 {
-    const std::pair<int, TOptimizeMesh> cases[] = {{0, TOptimizeMesh::None}, {1, TOptimizeMesh::KeepUVMap},
-        {2, TOptimizeMesh::Full}, {3, TOptimizeMesh::None}, {-1, TOptimizeMesh::None}};
+    const std::pair<int, TOptimizeMesh> cases[] = {{0, TOptimizeMesh::None},
+        {1, TOptimizeMesh::KeepUVMap}, {2, TOptimizeMesh::Full}, {3, TOptimizeMesh::None},
+        {-1, TOptimizeMesh::None}};
     for (const auto& [stored, mode] : cases) {
         SCOPED_TRACE(stored);
         EXPECT_EQ(OptimizeMeshFromSetting(stored), mode);
@@ -397,7 +398,7 @@ TEST(MeshBuilderDegenerate, EqualRowsDropQuads)
     EXPECT_FALSE(b.Quad(0, 1).Present);
     EXPECT_FALSE(b.Quad(1, 1).Present);
     EXPECT_EQ(8, t.TriangleCount);
-    EXPECT_EQ(9, t.PositionCount);  // rows 1 and 2 weld
+    EXPECT_EQ(9, t.PositionCount); // rows 1 and 2 weld
 }
 
 TEST(MeshBuilderDegenerate, AllDegenerateGivesEmptyTexts)
@@ -419,8 +420,9 @@ TEST(MeshBuilderDegenerate, GridsWithoutQuads)
         const TADbl3D g = MakeGrid(w, h, [](int r, int c) { return TDbl3D{0.1 * c, 0.1 * r, 0}; });
         b.BuildSculptMesh(g, w, h, stTorus, 75, TOptimizeMesh::KeepUVMap);
         std::string s;
-        EXPECT_EQ(0, b.PositionsText(g, s) + b.NormalsText(s) + b.TexCoordsText(s) +
-                         b.TrianglesText(0, 0, 0, s));
+        EXPECT_EQ(0,
+            b.PositionsText(g, s) + b.NormalsText(s) + b.TexCoordsText(s) +
+                b.TrianglesText(0, 0, 0, s));
         EXPECT_EQ("", s);
     }
 }
@@ -438,7 +440,9 @@ TEST(MeshBuilderDegenerate, NonFiniteCoordinatesDoNotBreakTheBuild)
     const auto idx = Integers(t.Triangles);
     ASSERT_EQ(static_cast<std::size_t>(t.TriangleCount) * 9, idx.size());
     for (std::size_t i = 0; i < idx.size(); ++i) {
-        const int limit = i % 3 == 0 ? t.PositionCount : i % 3 == 1 ? t.NormalCount : t.TexCoordCount;
+        const int limit = i % 3 == 0 ? t.PositionCount
+            : i % 3 == 1             ? t.NormalCount
+                                     : t.TexCoordCount;
         EXPECT_GE(idx[i], 0);
         EXPECT_LT(idx[i], limit);
     }
@@ -462,7 +466,7 @@ TEST(MeshBuilderState, OneBuilderServesManyBuilds)
 {
     TScMeshBuilder shared;
     const TADbl3D grids[] = {SphereGrid(17, 17), FoldedGrid(), SphereGrid(33, 5),
-                             PlaneGrid(Even(9, 0, 1), Even(3, 0, 1))};
+        PlaneGrid(Even(9, 0, 1), Even(3, 0, 1))};
     for (const TADbl3D& g : grids)
         for (int optimize : {0, 2}) {
             const TMeshTexts a = Build(shared, g, stSphere, 60, optimize);
@@ -474,8 +478,8 @@ TEST(MeshBuilderState, OneBuilderServesManyBuilds)
         }
     std::string s;
     EXPECT_EQ(0, shared.TrianglesText(0, 0, 0, s)) << "after ClearMaps nothing is left";
-    EXPECT_TRUE(shared.PositionMap().empty() && shared.NormalMap().empty() &&
-                shared.TexCoordMap().empty());
+    EXPECT_TRUE(
+        shared.PositionMap().empty() && shared.NormalMap().empty() && shared.TexCoordMap().empty());
 }
 
 TEST(MeshBuilderState, HardAngleDecidesWhichEdgesSplitNormals)
@@ -503,7 +507,7 @@ TEST(MeshBuilderWeld, HashAndScanGiveTheSameMesh)
         const int w = 3 + trial % 7, h = 3 + (trial * 5) % 9;
         const TADbl3D g = MakeGrid(w, h, [&](int r, int c) {
             return TDbl3D{0.01 * (c % 3) + 4e-6 * step(rng), 0.01 * (r % 2) + 4e-6 * step(rng),
-                          4e-6 * step(rng)};
+                4e-6 * step(rng)};
         });
         const TStitchType st = static_cast<TStitchType>(trial % 4);
         TScMeshBuilder hashed, scanned;
@@ -516,4 +520,4 @@ TEST(MeshBuilderWeld, HashAndScanGiveTheSameMesh)
     }
 }
 
-}  // namespace
+} // namespace

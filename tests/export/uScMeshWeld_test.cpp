@@ -27,13 +27,13 @@ std::vector<std::int32_t> Scanned(const std::vector<TDbl3D>& pts)
 TEST(MeshWeld, LastMatchingKeptPointWins)
 {
     const std::vector<TDbl3D> pts = {
-        {0, 0, 0},         // 0 kept
-        {1, 1, 1},         // 1 kept
-        {0, 0, 0.8e-5},    // 2 -> 0
-        {0, 0, 1.6e-5},    // 3 kept: within 1e-5 of point 2 only, which was welded away
-        {0, 0, 0.9e-5},    // 4 -> 3 (both 0 and 3 match; the later one wins)
-        {1, 1, 1 + 0.9e-5},  // 5 -> 1
-        {1, 1, 1 + 2e-5},  // 6 kept
+        {0, 0, 0},          // 0 kept
+        {1, 1, 1},          // 1 kept
+        {0, 0, 0.8e-5},     // 2 -> 0
+        {0, 0, 1.6e-5},     // 3 kept: within 1e-5 of point 2 only, which was welded away
+        {0, 0, 0.9e-5},     // 4 -> 3 (both 0 and 3 match; the later one wins)
+        {1, 1, 1 + 0.9e-5}, // 5 -> 1
+        {1, 1, 1 + 2e-5},   // 6 kept
     };
     const std::vector<std::int32_t> expected = {-1, -1, 0, -1, 3, 1, -1};
     EXPECT_EQ(expected, Scanned(pts));
@@ -49,10 +49,21 @@ TEST(MeshWeld, CellBordersAndOddValues)
     for (const double cell : {1.0 / 4096, 1.0 / 32768, 1.0 / 1024}) {
         SCOPED_TRACE(cell);
         const std::vector<TDbl3D> pts = {
-            {cell - 0.4e-5, 0, 0}, {cell + 0.5e-5, 0, 0}, {-cell - 0.3e-5, cell, -cell},
-            {-cell + 0.6e-5, cell - 0.2e-5, -cell + 0.1e-5}, {nan, 0, 0}, {nan, 0, 0},
-            {inf, 0, 0}, {inf, 0, 0}, {2e9, 0, 0}, {2e9 + 1e-6, 0, 0}, {1e-300, -1e-300, 0},
-            {0, 0, 0}, {-0.0, 0, 0}, {cell, cell, cell}, {cell - 1e-5 + 1e-9, cell, cell + 0.99e-5},
+            {cell - 0.4e-5, 0, 0},
+            {cell + 0.5e-5, 0, 0},
+            {-cell - 0.3e-5, cell, -cell},
+            {-cell + 0.6e-5, cell - 0.2e-5, -cell + 0.1e-5},
+            {nan, 0, 0},
+            {nan, 0, 0},
+            {inf, 0, 0},
+            {inf, 0, 0},
+            {2e9, 0, 0},
+            {2e9 + 1e-6, 0, 0},
+            {1e-300, -1e-300, 0},
+            {0, 0, 0},
+            {-0.0, 0, 0},
+            {cell, cell, cell},
+            {cell - 1e-5 + 1e-9, cell, cell + 0.99e-5},
         };
         EXPECT_EQ(Scanned(pts), Hashed(pts));
         const auto t = Hashed(pts);
@@ -76,12 +87,13 @@ TEST(MeshWeld, HashAgreesWithScanOnRandomClouds)
         std::uniform_int_distribution<int> d(-spread, spread);
         std::uniform_real_distribution<double> shift(-0.5, 0.5);
         TDbl3D base{shift(rng), shift(rng), shift(rng)};
-        if (trial % 3 == 0)  // centred on power-of-two borders, where cells meet
+        if (trial % 3 == 0) // centred on power-of-two borders, where cells meet
             for (double& b : base)
                 b = std::round(b * 4096) / 4096;
         std::vector<TDbl3D> pts(static_cast<std::size_t>(50 + trial * 5));
         for (TDbl3D& p : pts)
-            p = {base[0] + lattice * d(rng), base[1] + lattice * d(rng), base[2] + lattice * d(rng)};
+            p = {
+                base[0] + lattice * d(rng), base[1] + lattice * d(rng), base[2] + lattice * d(rng)};
         EXPECT_EQ(Scanned(pts), Hashed(pts));
     }
 }
@@ -98,4 +110,4 @@ TEST(MeshWeld, WelderCanBeReused)
     EXPECT_TRUE(b.empty());
 }
 
-}  // namespace
+} // namespace

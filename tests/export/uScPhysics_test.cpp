@@ -100,8 +100,8 @@ TEST(PhysicsBox, PointProjectHasNoTriangles)
 {
     TPhysicsMesh m = PhysicsBox({0.1, 0.1, 0.1}, {0.1, 0.1, 0.1});
     PreparePhysicsMesh(m);
-    EXPECT_EQ(0, CountUsed(m.Faces) + CountUsed(m.Vertices) + CountUsed(m.Normals) +
-                     CountUsed(m.TexCoords));
+    EXPECT_EQ(0,
+        CountUsed(m.Faces) + CountUsed(m.Vertices) + CountUsed(m.Normals) + CountUsed(m.TexCoords));
     TColladaLines lines;
     WritePhysicsLines(lines, "p", m, "", "t", 1.0);
     const std::string doc(lines.Text());
@@ -114,15 +114,17 @@ TEST(PhysicsMesh, SharpFoldAveragesUpTo180Degrees)
     // Two triangles sharing the edge 0-1 and folded to 170 degrees between their
     // normals; with the 180-degree limit both corners at 0 and 1 get the mean.
     TPhysicsMesh m;
-    const double s = std::sin(5.0 * std::numbers::pi / 180), c = std::cos(5.0 * std::numbers::pi / 180);
-    for (const TDbl3D& p : {TDbl3D{0, 0, 0}, TDbl3D{1, 0, 0}, TDbl3D{0.5, c, s}, TDbl3D{0.5, c, -s}}) {
+    const double s = std::sin(5.0 * std::numbers::pi / 180),
+                 c = std::cos(5.0 * std::numbers::pi / 180);
+    for (const TDbl3D& p :
+        {TDbl3D{0, 0, 0}, TDbl3D{1, 0, 0}, TDbl3D{0.5, c, s}, TDbl3D{0.5, c, -s}}) {
         m.Vertices.push_back({true, p, 0});
         m.TexCoords.push_back({true, 0, 0, 0});
     }
     TFRec a, b, dup, coincide;
     a.V0 = 0, a.V1 = 1, a.V2 = 2;
     b.V0 = 1, b.V1 = 0, b.V2 = 3;
-    dup.V0 = 0, dup.V1 = 0, dup.V2 = 2;     // names a vertex twice
+    dup.V0 = 0, dup.V1 = 0, dup.V2 = 2; // names a vertex twice
     coincide.V0 = 2, coincide.V1 = 0, coincide.V2 = 2;
     for (TFRec* f : {&a, &b, &dup, &coincide}) {
         f->T0 = f->V0, f->T1 = f->V1, f->T2 = f->V2;
@@ -161,20 +163,22 @@ TEST(PhysicsDocument, WrittenDocument)
     EXPECT_NE(std::string::npos, doc.find("<geometry id=\"my_model-Mesh-0\">"));
     EXPECT_NE(std::string::npos, doc.find("    <node id=\"my_model\">"));
     EXPECT_NE(std::string::npos, doc.find("<triangles count=\"12\" material=\"material-0\">"));
-    EXPECT_EQ(24u, Numbers(ElementText(doc, "<float_array id=\"my_model-Mesh-0-positions-array\"",
-                                       "</float_array>"))
-                       .size());
-    EXPECT_EQ(108u, Numbers(ElementText(doc, "<float_array id=\"my_model-Mesh-0-normals-array\"",
-                                        "</float_array>"))
-                        .size());
+    EXPECT_EQ(24u,
+        Numbers(ElementText(
+                    doc, "<float_array id=\"my_model-Mesh-0-positions-array\"", "</float_array>"))
+            .size());
+    EXPECT_EQ(108u,
+        Numbers(
+            ElementText(doc, "<float_array id=\"my_model-Mesh-0-normals-array\"", "</float_array>"))
+            .size());
     EXPECT_EQ(" 0.00000 0.00000 0.00000 0.00000 0.00000 0.00000 0.00000 0.00000"
               " 0.00000 0.00000 0.00000 0.00000 0.00000 0.00000 0.00000 0.00000",
-              ElementText(doc, "<float_array id=\"my_model-Mesh-0-map-array\"", "</float_array>"));
+        ElementText(doc, "<float_array id=\"my_model-Mesh-0-map-array\"", "</float_array>"));
     // The first vertex is the Max corner; the first triangle is (0, 4, 1) and every
     // corner has its own normal, numbered vertex by vertex.
-    EXPECT_EQ(0u, ElementText(doc, "<float_array id=\"my_model-Mesh-0-positions-array\"",
-                              "</float_array>")
-                      .rfind(" 0.50000 0.50000 1.00000 -0.50000 0.50000 1.00000", 0));
+    EXPECT_EQ(0u,
+        ElementText(doc, "<float_array id=\"my_model-Mesh-0-positions-array\"", "</float_array>")
+            .rfind(" 0.50000 0.50000 1.00000 -0.50000 0.50000 1.00000", 0));
     const auto idx = Integers(ElementText(doc, "<p>", "</p>"));
     ASSERT_EQ(108u, idx.size());
     EXPECT_EQ(0, idx[0]);
@@ -189,4 +193,4 @@ TEST(PhysicsDocument, WrittenDocument)
     }
 }
 
-}  // namespace
+} // namespace

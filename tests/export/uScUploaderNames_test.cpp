@@ -54,7 +54,8 @@ protected:
         options.SaveLOD = lod;
         options.SavePhysics = physics;
         options.OverWrite = overwrite;
-        options.OptimizeMesh = TOptimizeMesh::None; // every grid point but the poles stays a position
+        options.OptimizeMesh =
+            TOptimizeMesh::None; // every grid point but the poles stays a position
         const TScWriteResult result = ExportCollada(FProject, Folder() + "model.dae", options);
         EXPECT_EQ("", result.Error);
         std::vector<std::string> names;
@@ -92,13 +93,15 @@ TEST_F(UploaderNames, FilesOfTheSetAndTheirModelNames)
         {false, false, {"model.dae"}},
         {false, true, {"model.dae", "model_PHYS.dae"}},
         {true, false, {"model_LOD0.dae", "model_LOD1.dae", "model_LOD2.dae", "model.dae"}},
-        {true, true, {"model_LOD0.dae", "model_LOD1.dae", "model_LOD2.dae", "model.dae", "model_PHYS.dae"}},
+        {true, true,
+            {"model_LOD0.dae", "model_LOD1.dae", "model_LOD2.dae", "model.dae", "model_PHYS.dae"}},
     };
     for (const TCase& tc : cases) {
         SCOPED_TRACE(std::to_string(tc.Lod) + std::to_string(tc.Physics));
         const std::vector<std::string> files = Export(tc.Lod, tc.Physics, true);
         EXPECT_EQ(files, tc.Files);
-        EXPECT_EQ(static_cast<qsizetype>(tc.Files.size()), QDir(FDir.path()).entryList(QDir::Files).size());
+        EXPECT_EQ(static_cast<qsizetype>(tc.Files.size()),
+            QDir(FDir.path()).entryList(QDir::Files).size());
         const std::vector<std::string> names = ModelNames("model.dae");
         EXPECT_EQ(names, (std::vector<std::string>{"model-Mesh-0|", "model|"}));
         for (const std::string& f : files)
@@ -146,13 +149,14 @@ TEST_F(UploaderNames, RenamingMovesTheWholeSet)
             Touch(e);
         ClearSaveWarnings();
         const std::vector<std::string> files = Export(true, true);
-        const std::vector<std::string> expected = {tc.Base + "_LOD0.dae", tc.Base + "_LOD1.dae", tc.Base + "_LOD2.dae",
-                                                   tc.Base + ".dae", tc.Base + "_PHYS.dae"};
+        const std::vector<std::string> expected = {tc.Base + "_LOD0.dae", tc.Base + "_LOD1.dae",
+            tc.Base + "_LOD2.dae", tc.Base + ".dae", tc.Base + "_PHYS.dae"};
         EXPECT_EQ(files, expected);
         const std::vector<std::string> notes = SaveWarningsSince(0);
         EXPECT_EQ(static_cast<int>(notes.size()), tc.Notes) << SaveWarnings();
         if (!notes.empty()) {
-            EXPECT_EQ(notes[1], "model_LOD0 is Renamed to \"" + Folder() + tc.Base + "_LOD0.dae\".");
+            EXPECT_EQ(
+                notes[1], "model_LOD0 is Renamed to \"" + Folder() + tc.Base + "_LOD0.dae\".");
         }
         // The existing files are left as they were.
         for (const std::string& e : tc.Existing)
@@ -164,7 +168,8 @@ TEST_F(UploaderNames, OverwriteKeepsTheBase)
 {
     Touch("model_LOD1.dae");
     EXPECT_EQ(Export(true, false, true),
-              (std::vector<std::string>{"model_LOD0.dae", "model_LOD1.dae", "model_LOD2.dae", "model.dae"}));
+        (std::vector<std::string>{
+            "model_LOD0.dae", "model_LOD1.dae", "model_LOD2.dae", "model.dae"}));
     EXPECT_EQ("", SaveWarnings());
 }
 

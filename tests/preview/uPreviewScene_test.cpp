@@ -45,10 +45,8 @@ TEST_F(PreviewScene, MeshSizeFollowsViewLevel)
         int Width, Height, Level, Columns, Rows;
     };
     const TCase cases[] = {
-        {33, 33, 4, 9, 9},
-        {5, 257, 4, 2, 65}, // (5 - 1) div 4 = 1 quad across
-        {33, 33, 1, 33, 33},
-        {33, 33, 2, 17, 17},
+        {33, 33, 4, 9, 9}, {5, 257, 4, 2, 65}, // (5 - 1) div 4 = 1 quad across
+        {33, 33, 1, 33, 33}, {33, 33, 2, 17, 17},
         {4, 6, 2, 2, 3}, // 3 div 2 = 1 quad across, 5 div 2 = 2 up
         {2, 2, 4, 1, 1}, // no whole quad at this level
     };
@@ -66,7 +64,8 @@ TEST_F(PreviewScene, MeshSizeFollowsViewLevel)
         EXPECT_EQ(mesh.VertexColumns, c.Columns);
         EXPECT_EQ(mesh.VertexRows, c.Rows);
         EXPECT_EQ(mesh.Vertices.size(), static_cast<std::size_t>(c.Columns * c.Rows));
-        EXPECT_EQ(mesh.Indices.size(), static_cast<std::size_t>((c.Columns - 1) * (c.Rows - 1) * 6));
+        EXPECT_EQ(
+            mesh.Indices.size(), static_cast<std::size_t>((c.Columns - 1) * (c.Rows - 1) * 6));
     }
 }
 
@@ -175,8 +174,8 @@ TEST_F(PreviewScene, TransformPlacesTheMeshWhereTheObjectsWorldPointsAre)
         for (int r = 0; r < mesh.VertexRows; ++r)
             for (int col = 0; col < mesh.VertexColumns; ++col) {
                 const QVector3D p = RootPointOf(mesh, VertexAt(mesh, r, col));
-                const TDbl3D& w = obj.WorldPoints[static_cast<std::size_t>(2 - r)]
-                                                 [static_cast<std::size_t>(col)];
+                const TDbl3D& w =
+                    obj.WorldPoints[static_cast<std::size_t>(2 - r)][static_cast<std::size_t>(col)];
                 EXPECT_NEAR(p.x(), w[0], eps);
                 EXPECT_NEAR(p.y(), w[1], eps);
                 EXPECT_NEAR(p.z(), w[2], eps);
@@ -219,12 +218,12 @@ TEST_F(PreviewScene, FocalLengthGivesTheVerticalFieldOfView)
         TPreviewScene scene;
         scene.GLCamera1.FocalLength = c.Focal;
         const double halfHeight = 20.0 * c.Height / (2.0 * c.Focal);
-        const QPointF top = scene.ProjectRootPoint(
-            {0.0f, 0.0f, static_cast<float>(halfHeight)}, 400, c.Height);
+        const QPointF top =
+            scene.ProjectRootPoint({0.0f, 0.0f, static_cast<float>(halfHeight)}, 400, c.Height);
         EXPECT_NEAR(top.y(), 0.0, 1e-3 * c.Height);
         // Square pixels: the same distance to the right spans as many pixels.
-        const QPointF side = scene.ProjectRootPoint(
-            {static_cast<float>(halfHeight), 0.0f, 0.0f}, 400, c.Height);
+        const QPointF side =
+            scene.ProjectRootPoint({static_cast<float>(halfHeight), 0.0f, 0.0f}, 400, c.Height);
         EXPECT_NEAR(side.x() - 200.0, c.Height / 2.0, 1e-3 * c.Height);
     }
 }
@@ -408,19 +407,32 @@ TEST_F(PreviewOverlay, LinesTakeTheGridColoursOrSilverWhenHidden)
     };
     const TCase cases[] = {
         // Columns, sampled at y = 16 between the row lines.
-        {0, 16, kRed}, {1, 16, kWhite}, // column 0 has only its right pixel
-        {31, 16, kSilver}, {32, 16, kSilver}, // column 1 hidden
-        {63, 16, kBlack}, {64, 16, kBlack}, {65, 16, kWhite},
-        {95, 16, kGrey}, {96, 16, kGrey},
-        {127, 16, kBlue}, {126, 16, kWhite}, // the last column has only its left pixel
+        {0, 16, kRed},
+        {1, 16, kWhite}, // column 0 has only its right pixel
+        {31, 16, kSilver},
+        {32, 16, kSilver}, // column 1 hidden
+        {63, 16, kBlack},
+        {64, 16, kBlack},
+        {65, 16, kWhite},
+        {95, 16, kGrey},
+        {96, 16, kGrey},
+        {127, 16, kBlue},
+        {126, 16, kWhite}, // the last column has only its left pixel
         // Rows, sampled at x = 16: row 4 at the top, row 0 at the bottom.
-        {16, 0, kBlue}, {16, 1, kWhite},
-        {16, 31, kMagenta}, {16, 32, kMagenta}, // the special row
-        {16, 63, kSilver}, {16, 64, kSilver}, // row 2 hidden
-        {16, 95, kGrey}, {16, 96, kGrey},
-        {16, 127, kRed}, {16, 126, kWhite},
+        {16, 0, kBlue},
+        {16, 1, kWhite},
+        {16, 31, kMagenta},
+        {16, 32, kMagenta}, // the special row
+        {16, 63, kSilver},
+        {16, 64, kSilver}, // row 2 hidden
+        {16, 95, kGrey},
+        {16, 96, kGrey},
+        {16, 127, kRed},
+        {16, 126, kWhite},
         // Rows are drawn over the columns.
-        {0, 0, kBlue}, {64, 32, kMagenta}, {127, 127, kRed},
+        {0, 0, kBlue},
+        {64, 32, kMagenta},
+        {127, 127, kRed},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.X) + "," + std::to_string(c.Y));
@@ -432,9 +444,9 @@ TEST_F(PreviewOverlay, LockedAndSelectedPointsGetSquaresClippedToThePicture)
 {
     FObj->PointLocked[1][2] = true; // at (64, 96)
     FObj->PointSelected[1][2] = true;
-    FObj->PointLocked[3][1] = true; // at (32, 32)
+    FObj->PointLocked[3][1] = true;   // at (32, 32)
     FObj->PointSelected[0][0] = true; // at (0, 128): clipped
-    FObj->PointLocked[4][4] = true; // at (128, 0): clipped
+    FObj->PointLocked[4][4] = true;   // at (128, 0): clipped
     const QImage out = ComposePreviewTexture(*FObj);
     struct TCase {
         int X, Y;
@@ -442,14 +454,30 @@ TEST_F(PreviewOverlay, LockedAndSelectedPointsGetSquaresClippedToThePicture)
     };
     const TCase cases[] = {
         // Red [59, 69) x [91, 101) over cyan [58, 70) x [90, 102).
-        {64, 96, kRed}, {59, 91, kRed}, {68, 100, kRed},
-        {58, 96, kCyan}, {69, 96, kCyan}, {66, 101, kCyan}, {66, 90, kCyan},
-        {66, 102, kWhite}, {70, 100, kWhite}, {57, 100, kWhite},
+        {64, 96, kRed},
+        {59, 91, kRed},
+        {68, 100, kRed},
+        {58, 96, kCyan},
+        {69, 96, kCyan},
+        {66, 101, kCyan},
+        {66, 90, kCyan},
+        {66, 102, kWhite},
+        {70, 100, kWhite},
+        {57, 100, kWhite},
         // Locked only: cyan [26, 38) x [26, 38).
-        {32, 32, kCyan}, {26, 26, kCyan}, {37, 37, kCyan}, {38, 37, kWhite}, {37, 25, kWhite},
+        {32, 32, kCyan},
+        {26, 26, kCyan},
+        {37, 37, kCyan},
+        {38, 37, kWhite},
+        {37, 25, kWhite},
         // Clipped squares.
-        {0, 127, kRed}, {4, 123, kRed}, {5, 123, kWhite}, {2, 122, kWhite},
-        {127, 0, kCyan}, {122, 5, kCyan}, {121, 5, kWhite},
+        {0, 127, kRed},
+        {4, 123, kRed},
+        {5, 123, kWhite},
+        {2, 122, kWhite},
+        {127, 0, kCyan},
+        {122, 5, kCyan},
+        {121, 5, kWhite},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.X) + "," + std::to_string(c.Y));
@@ -560,7 +588,8 @@ TEST_F(PreviewUpdates, EachKindRedoesItsShare)
     const TCase cases[] = {
         {TPreviewUpdate::Textures, {}, -1, "--T --T --T object"},
         {TPreviewUpdate::Textures, {1}, 1, "--- --T --- object"}, // only the point-edit object
-        {TPreviewUpdate::Textures, {0, 1}, 1, "--T --T --T object"}, // two selected: no point editing
+        {TPreviewUpdate::Textures, {0, 1}, 1,
+            "--T --T --T object"}, // two selected: no point editing
         {TPreviewUpdate::Selection, {0, 2}, -1, "M-T --T M-T root"},
         {TPreviewUpdate::Active, {2}, -1, "--- --- -BT object"},
         {TPreviewUpdate::Active, {0, 2}, -1, "--- --- --- object"}, // no active object

@@ -27,8 +27,8 @@ constexpr QRgb kBackground = 0xFF808080u;
 
 bool NearColour(QRgb a, QRgb b, int tolerance)
 {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-        std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
+        std::abs(qGreen(a) - qGreen(b)) <= tolerance && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
 // Whether some pixel within radius of p passes test (lines may fall on either
@@ -77,8 +77,8 @@ protected:
     }
     // A 5 x 5 sheet in front of the room cube, facing the camera: 7.5 x 7.5 units
     // centred on root point (x, -8, z), 12 units from the eye.
-    TScObject& AddSheet(const std::string& name, float x, float z, QImage picture,
-        double size = 10.0)
+    TScObject& AddSheet(
+        const std::string& name, float x, float z, QImage picture, double size = 10.0)
     {
         TScObject& obj = Add(name, FacingGrid(5, 5));
         obj.Position = {x, -8.0, z};
@@ -96,8 +96,8 @@ protected:
     void SendMouse(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons,
         Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QMouseEvent event(type, QPointF(p), FWidget.mapToGlobal(QPointF(p)), button, buttons,
-            modifiers);
+        QMouseEvent event(
+            type, QPointF(p), FWidget.mapToGlobal(QPointF(p)), button, buttons, modifiers);
         QCoreApplication::sendEvent(&FWidget, &event);
     }
     void CtrlClick(QPoint p)
@@ -162,7 +162,8 @@ TEST_F(PreviewWidget, OpaqueObjectShowsItsPictureTheRightWayUp)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(Hex(c.Expected));
-        EXPECT_EQ(PixelAt(frame, Screen(c.Point)), c.Expected) << Hex(PixelAt(frame, Screen(c.Point)));
+        EXPECT_EQ(PixelAt(frame, Screen(c.Point)), c.Expected)
+            << Hex(PixelAt(frame, Screen(c.Point)));
     }
     // Beside the sheet: the background.
     EXPECT_EQ(PixelAt(frame, Screen({6, -8, 0})), kBackground);
@@ -230,8 +231,8 @@ QRgb Over(QRgb c, QRgb behind)
     const auto mix = [a](int top, int bottom) {
         return (top * a + bottom * (255 - a) + 127) / 255;
     };
-    return qRgb(mix(qRed(c), qRed(behind)), mix(qGreen(c), qGreen(behind)),
-        mix(qBlue(c), qBlue(behind)));
+    return qRgb(
+        mix(qRed(c), qRed(behind)), mix(qGreen(c), qGreen(behind)), mix(qBlue(c), qBlue(behind)));
 }
 
 TEST_F(PreviewWidget, ClearPartsOfAPictureShowWhatLiesBehindWhateverTheOrder)
@@ -311,8 +312,8 @@ TEST_F(PreviewWidget, HiddenObjectTakesTheVisibleObjectAlpha)
     const QPointF centre = Screen({0, -8, 0});
     const QRgb behind = PixelAt(empty, centre);
     const QRgb mixed = PixelAt(Frame(), centre);
-    const QRgb expected = qRgb((30 + qRed(behind)) / 2, (160 + qGreen(behind)) / 2,
-        (90 + qBlue(behind)) / 2);
+    const QRgb expected =
+        qRgb((30 + qRed(behind)) / 2, (160 + qGreen(behind)) / 2, (90 + qBlue(behind)) / 2);
     EXPECT_TRUE(NearColour(mixed, expected, 2)) << Hex(mixed) << " " << Hex(expected);
 
     obj.Visible = true;
@@ -434,7 +435,8 @@ TEST_F(PreviewWidget, DraggingWithTheLeftButtonOrbits)
     // Dragging up pitches the camera under the root: 200 - 190 = 10 degrees.
     SendMouse(QEvent::MouseButtonPress, {100, 200}, Qt::LeftButton, Qt::LeftButton);
     SendMouse(QEvent::MouseMove, {100, 190}, Qt::NoButton, Qt::LeftButton);
-    EXPECT_NEAR(FWidget.Scene().GLCamera1.Position.y(), -20.0 * std::sin(10.0 * std::numbers::pi / 180.0), 1e-3);
+    EXPECT_NEAR(FWidget.Scene().GLCamera1.Position.y(),
+        -20.0 * std::sin(10.0 * std::numbers::pi / 180.0), 1e-3);
 }
 
 TEST_F(PreviewWidget, UnchangedPicturesAreNotSentAgain)
@@ -516,10 +518,12 @@ TEST_F(PreviewWidget, PrimitivesAppearWhereTheyArePlaced)
     FProject.UpdateSelection();
     for (int r = 0; r < 33; r += 8)
         for (int c = 0; c < 33; c += 4)
-            FProject[1].PointSelected[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = true;
+            FProject[1].PointSelected[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
+                true;
     for (int r = 0; r < 33; r += 2)
         for (int c = 2; c < 33; c += 8)
-            FProject[1].PointLocked[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = true;
+            FProject[1].PointLocked[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
+                true;
     FWidget.RebuildPreview(FProject);
     FWidget.Scene().Orbit(-25, 20);
     FWidget.Scene().GLCamera1.FocalLength = 650;

@@ -35,9 +35,12 @@ TEST_F(PreviewWorldLod, EachLevelShowsThePointsTheViewerSamples)
     };
     const std::vector<TCase> cases = {
         {std::nullopt, {33, 65}, {33, 17}, {"", ""}},
-        {TWorldLod::Lowest, {7, 10}, {7, 5}, {"7 \u00d7 7 of 33 \u00d7 33", "10 \u00d7 5 of 65 \u00d7 17"}},
-        {TWorldLod::Low, {9, 17}, {9, 5}, {"9 \u00d7 9 of 33 \u00d7 33", "17 \u00d7 5 of 65 \u00d7 17"}},
-        {TWorldLod::High, {33, 65}, {33, 17}, {"33 \u00d7 33 of 33 \u00d7 33", "65 \u00d7 17 of 65 \u00d7 17"}},
+        {TWorldLod::Lowest, {7, 10}, {7, 5},
+            {"7 \u00d7 7 of 33 \u00d7 33", "10 \u00d7 5 of 65 \u00d7 17"}},
+        {TWorldLod::Low, {9, 17}, {9, 5},
+            {"9 \u00d7 9 of 33 \u00d7 33", "17 \u00d7 5 of 65 \u00d7 17"}},
+        {TWorldLod::High, {33, 65}, {33, 17},
+            {"33 \u00d7 33 of 33 \u00d7 33", "65 \u00d7 17 of 65 \u00d7 17"}},
     };
     Settings.ViewLevel = 1;
     TPreviewScene scene;
@@ -50,7 +53,8 @@ TEST_F(PreviewWorldLod, EachLevelShowsThePointsTheViewerSamples)
             EXPECT_EQ(mesh.VertexColumns, tc.Columns[k]);
             EXPECT_EQ(mesh.VertexRows, tc.Rows[k]);
             EXPECT_EQ(mesh.Vertices.size(), static_cast<std::size_t>(tc.Columns[k] * tc.Rows[k]));
-            EXPECT_EQ(mesh.Indices.size(), static_cast<std::size_t>((tc.Columns[k] - 1) * (tc.Rows[k] - 1) * 6));
+            EXPECT_EQ(mesh.Indices.size(),
+                static_cast<std::size_t>((tc.Columns[k] - 1) * (tc.Rows[k] - 1) * 6));
             if (tc.Lod) {
                 EXPECT_EQ(WorldLodGridText(FProject[k].Prim(), *tc.Lod, 2), tc.Text[k]);
             }
@@ -74,7 +78,9 @@ TEST_F(PreviewWorldLod, LowestSphereClosesItsPolesAndKeepsTheSampledVertices)
     const TPreviewMesh& mesh = scene.Form(0);
     ASSERT_EQ(mesh.VertexColumns, 7);
     ASSERT_EQ(mesh.VertexRows, 7);
-    const auto at = [&mesh](int r, int c) { return mesh.Vertices[static_cast<std::size_t>(r * 7 + c)]; };
+    const auto at = [&mesh](int r, int c) {
+        return mesh.Vertices[static_cast<std::size_t>(r * 7 + c)];
+    };
     for (int c = 0; c < 7; ++c) {
         // Vertex row 0 is the top (grid row 32), row 6 the bottom pole.
         EXPECT_FLOAT_EQ(at(0, c).Z, Quantised(grid[32][16][2]));

@@ -67,7 +67,7 @@ TEST_F(ScObjects, MaxObjectsBeepsAndAddsNothing)
     EXPECT_EQ(FProject.Count(), 2);
     EXPECT_EQ(reporter.Beeps, 2);
     EXPECT_TRUE(reporter.Messages.empty());
-    EXPECT_EQ(prim.RefCount, 2); // the refused objects took no hold
+    EXPECT_EQ(prim.RefCount, 2);  // the refused objects took no hold
     EXPECT_EQ(FPrims.Count(), 1); // and loaded no prim
 
     // The setting plays no part; 0 is no limit.

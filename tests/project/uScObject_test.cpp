@@ -236,8 +236,8 @@ TEST_F(ScObject, BoxCornersByBits)
     EXPECT_TRUE(Near3(o.BoxCorners[0], {0, -2, -3}));
     EXPECT_TRUE(Near3(o.BoxCorners[7], {2, 2, 3}));
     EXPECT_TRUE(Near3(o.BoxCorners[4], {2, -2, -3})); // bit 2: X high
-    EXPECT_TRUE(Near3(o.BoxCorners[2], {0, 2, -3})); // bit 1: Y high
-    EXPECT_TRUE(Near3(o.BoxCorners[1], {0, -2, 3})); // bit 0: Z high
+    EXPECT_TRUE(Near3(o.BoxCorners[2], {0, 2, -3}));  // bit 1: Y high
+    EXPECT_TRUE(Near3(o.BoxCorners[1], {0, -2, 3}));  // bit 0: Z high
     SelectSide(0);
     o.ProjectToView();
     EXPECT_EQ(o.ScreenBox[1], (TDbl2D{0, -3}));
@@ -299,7 +299,8 @@ TEST_F(ScObject, WorldPointsAndNormalsEqualThePlainFormulas)
             for (std::size_t c = 0; c < g[r].size(); ++c) {
                 TDbl3D local;
                 for (std::size_t i = 0; i < 3; ++i)
-                    local[i] = ((g[r][c][i] - kSculptMin) / (255.0 / 256.0) - 1.0) * o.Scale[i] / 2.0;
+                    local[i] =
+                        ((g[r][c][i] - kSculptMin) / (255.0 / 256.0) - 1.0) * o.Scale[i] / 2.0;
                 const TDbl3D world = AddDbl3D(QuatRotate(local, o.Rotation), o.Position);
                 EXPECT_EQ(o.WorldPoints[r][c], world) << r << "," << c;
             }
@@ -542,7 +543,7 @@ TEST(GridImage, LabelsShowColumnAndRowPairDigits)
     EXPECT_EQ(CellMask(labelled, 0, 64), a0b0); // block (0, 1): first digit still 0
     EXPECT_NE(CellMask(labelled, 64, 0), a0b0); // block (1, 0): first digit 1
     EXPECT_EQ(CellMask(labelled, 64 + 32, 0), CellMask(labelled, 32, 0)); // second digit 0
-    EXPECT_NE(CellMask(labelled, 32, 64), CellMask(labelled, 32, 0)); // second digit 1
+    EXPECT_NE(CellMask(labelled, 32, 64), CellMask(labelled, 32, 0));     // second digit 1
     EXPECT_EQ(CellMask(labelled, 64 * 10, 64 * 10), CellMask(labelled, 64 * 10, 0)); // both "A"
 }
 
@@ -613,7 +614,8 @@ TEST_F(ScObjectTexture, RepeatsOffsetsAndFlips)
         {"repeat 0 counts as 1", 0, 0, false, {{100, true}, {900, false}}},
         {"once mirrored", 1, 0, true, {{100, false}, {900, true}}},
         // One tile of the image's width from 256 - 1024 = -768, the next from 256.
-        {"once with offset", 1, 0.25, false, {{100, false}, {300, true}, {700, true}, {900, false}}},
+        {"once with offset", 1, 0.25, false,
+            {{100, false}, {300, true}, {700, true}, {900, false}}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -29,14 +29,14 @@ std::string ProjectFile(const std::string& body)
 {
     return "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
            "<document version=\"ROSKA PROJECT Project DATA Ver 1.0\">\r\n" +
-           body + "</document>\r\n";
+        body + "</document>\r\n";
 }
 
 std::string PrimElement(const std::string& name, int w, int h, const std::string& extra = {})
 {
     std::string s = "<sculpted_prim><name>" + name +
-                    "</name><object stitching_type=\"Plane\" width=\"" + std::to_string(w) +
-                    "\" height=\"" + std::to_string(h) + "\" /><vertex>";
+        "</name><object stitching_type=\"Plane\" width=\"" + std::to_string(w) + "\" height=\"" +
+        std::to_string(h) + "\" /><vertex>";
     s += extra;
     s += "</vertex></sculpted_prim>\r\n";
     return s;
@@ -61,8 +61,8 @@ void WriteText(const QString& path, const std::string& text)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(text.data(), static_cast<qint64>(text.size())),
-              static_cast<qint64>(text.size()));
+    ASSERT_EQ(
+        f.write(text.data(), static_cast<qint64>(text.size())), static_cast<qint64>(text.size()));
 }
 
 class ProjectXml : public TProjectTest {
@@ -108,14 +108,13 @@ protected:
 
 TEST_F(ProjectXml, GoldenBytesOfASmallProject)
 {
-    TADbl3D grid = {{{-0.5, 0.25, 0.0}, {0.5, 0.25, 0.0}},
-                    {{-0.5, -0.75, 0.125}, {0.5, -0.75, -0.0078125}}};
+    TADbl3D grid = {
+        {{-0.5, 0.25, 0.0}, {0.5, 0.25, 0.0}}, {{-0.5, -0.75, 0.125}, {0.5, -0.75, -0.0078125}}};
     Add("", NewPrim("ball.tga", stPlane, grid));
     const std::string file = Path("p.xml");
     SaveXmlProject(FProject, file);
 
-    const std::string expected =
-        "\xEF\xBB\xBF" +
+    const std::string expected = "\xEF\xBB\xBF" +
         Lines({
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
             "<document version=\"ROSKA PROJECT Project DATA Ver 1.0\">",
@@ -163,13 +162,14 @@ TEST_F(ProjectXml, GoldenBytesOfASmallProject)
 
 TEST_F(ProjectXml, ProjectWithoutObjectsIsHeaderOnly)
 {
-    NewPrim("unused.tga", stPlane, TestGrid(3, 3));  // purged: no object holds it
+    NewPrim("unused.tga", stPlane, TestGrid(3, 3)); // purged: no object holds it
     const std::string file = Path("empty.xml");
     SaveXmlProject(FProject, file, "Me & you");
     EXPECT_EQ(ReadWholeFile(file),
-              "\xEF\xBB\xBF" + Lines({"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
-                                      "<document version=\"ROSKA PROJECT Project DATA Ver 1.0\">",
-                                      "<author>Me &amp; you</author>", "</document>"}));
+        "\xEF\xBB\xBF" +
+            Lines({"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                "<document version=\"ROSKA PROJECT Project DATA Ver 1.0\">",
+                "<author>Me &amp; you</author>", "</document>"}));
     EXPECT_EQ(FPrims.Count(), 0);
 }
 
@@ -197,7 +197,7 @@ TEST_F(ProjectXml, RoundTripToEightDecimals)
     a.Texture.OffsetV = -0.75;
     a.Texture.RepeatU = 2;
     a.Texture.RepeatV = 0.5;
-    a.Texture.FlipY = true;  // FlipY without FlipX
+    a.Texture.FlipY = true; // FlipY without FlipX
     a.PointLocked[1][1] = true;
     TScObject& b = Add("x'y", p1);
     b.Texture.TextureFile = texParent.toStdString();
@@ -244,7 +244,7 @@ TEST_F(ProjectXml, RoundTripToEightDecimals)
     EXPECT_EQ(loaded[0].Texture.TextureFile, QDir::cleanPath(texSub).toStdString());
     EXPECT_EQ(loaded[1].Texture.TextureFile, QDir::cleanPath(texParent).toStdString());
     EXPECT_TRUE(loaded[2].Texture.TextureFile.empty());
-    EXPECT_EQ(&loaded[0].Prim(), &loaded[1].Prim());  // still shared
+    EXPECT_EQ(&loaded[0].Prim(), &loaded[1].Prim()); // still shared
     EXPECT_EQ(loaded[0].Prim().RefCount, 2);
     EXPECT_EQ(loaded[0].Prim().FileName, "ball.tga");
     EXPECT_EQ(loaded[2].Prim().FileName, "a&b<1>.xml");
@@ -290,11 +290,11 @@ TEST_F(ProjectXml, ObjectsWithoutTheirPrimAreWarnedAbout)
 {
     const std::string file = Path("m.xml");
     WriteText(QString::fromStdString(file),
-              ProjectFile("<sculpted_prims>" + PrimElement("g.tga", 2, 2) +
-                          "</sculpted_prims><objects>"
-                          "<object><name>kept</name><sculpted_prim>g.tga</sculpted_prim></object>"
-                          "<object><name>lost</name><sculpted_prim>h.tga</sculpted_prim></object>"
-                          "</objects>"));
+        ProjectFile("<sculpted_prims>" + PrimElement("g.tga", 2, 2) +
+            "</sculpted_prims><objects>"
+            "<object><name>kept</name><sculpted_prim>g.tga</sculpted_prim></object>"
+            "<object><name>lost</name><sculpted_prim>h.tga</sculpted_prim></object>"
+            "</objects>"));
     const TScReadResult result = LoadXmlProject(FProject, file);
     EXPECT_TRUE(result.Read);
     ASSERT_EQ(FProject.Count(), 1);
@@ -341,12 +341,12 @@ TEST_F(ProjectXml, PrimsSharingABareNameKeepTheirOwnGrids)
 TEST_F(ProjectXml, ReadClampsDefaultsAndBooleans)
 {
     const std::string values = "<value left=\"1\" top=\"0\">0.5 0.25 -0.5</value>"
-                               "<value left=\"3\" top=\"0\">0.9 0.9 0.9</value>"   // left = width
-                               "<value left=\"0\" top=\"-1\">0.9 0.9 0.9</value>"  // top = -1
+                               "<value left=\"3\" top=\"0\">0.9 0.9 0.9</value>"  // left = width
+                               "<value left=\"0\" top=\"-1\">0.9 0.9 0.9</value>" // top = -1
                                "<value left=\"x\" top=\"1\">0.9 0.9 0.9</value>"
                                "<value left=\"2\" top=\"1\">1.5 2</value>";
     const std::string body =
-        "<objects>\r\n"  // objects before prims: prims are read first anyway
+        "<objects>\r\n" // objects before prims: prims are read first anyway
         "<object><name>A</name><sculpted_prim>g.tga</sculpted_prim><locked>TRUE</locked>"
         "<archived>0</archived><position>11 -12 3</position><scale>20 0 5</scale>"
         "<rotation>400 -400 45</rotation>"
@@ -363,7 +363,7 @@ TEST_F(ProjectXml, ReadClampsDefaultsAndBooleans)
     WriteText(QString::fromStdString(file), ProjectFile(body));
     LoadXmlProject(FProject, file);
     EXPECT_TRUE(FReporter.Messages.empty()) << FReporter.Messages.front();
-    ASSERT_EQ(FProject.Count(), 2);  // the object without its prim is dropped silently
+    ASSERT_EQ(FProject.Count(), 2); // the object without its prim is dropped silently
 
     const TScObject& a = FProject[0];
     EXPECT_EQ(a.Name, "A");
@@ -384,12 +384,12 @@ TEST_F(ProjectXml, ReadClampsDefaultsAndBooleans)
     const TScObject& b = FProject[1];
     EXPECT_EQ(b.Name, "Object1");
     EXPECT_TRUE(b.Locked);
-    EXPECT_TRUE(b.Archived);                          // the default
-    EXPECT_TRUE(Near3(b.Scale, {0.01, 0.01, 0.01}));  // scale (0, 0, 0) when missing
+    EXPECT_TRUE(b.Archived);                         // the default
+    EXPECT_TRUE(Near3(b.Scale, {0.01, 0.01, 0.01})); // scale (0, 0, 0) when missing
     EXPECT_EQ(b.Texture.OffsetU, -1.0);
     EXPECT_EQ(b.Texture.OffsetV, 0.5);
     EXPECT_EQ(b.Texture.RepeatU, 0.1);
-    EXPECT_EQ(b.Texture.RepeatV, 0.1);  // a malformed number is 0, then clamped
+    EXPECT_EQ(b.Texture.RepeatV, 0.1); // a malformed number is 0, then clamped
     EXPECT_FALSE(b.Texture.FlipX);
     EXPECT_TRUE(b.Texture.FlipY);
 
@@ -397,8 +397,8 @@ TEST_F(ProjectXml, ReadClampsDefaultsAndBooleans)
     ASSERT_EQ(g.size(), 2u);
     ASSERT_EQ(g[0].size(), 3u);
     EXPECT_EQ(a.Prim().StitchType, stPlane);
-    const TADbl3D expected = {{{0, 0, 0}, {0.5, 0.25, -0.5}, {0, 0, 0}},
-                              {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}};
+    const TADbl3D expected = {
+        {{0, 0, 0}, {0.5, 0.25, -0.5}, {0, 0, 0}}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}};
     EXPECT_TRUE(SameGridTo8(g, expected));
 }
 
@@ -420,10 +420,10 @@ TEST_F(ProjectXml, StitchTypeAndSizeDefaults)
         SCOPED_TRACE(c.Object);
         const std::string file = Path("s.xml");
         WriteText(QString::fromStdString(file),
-                  ProjectFile(std::string("<sculpted_prims><sculpted_prim><name>s.tga</name>") +
-                              c.Object +
-                              "</sculpted_prim></sculpted_prims><objects><object>"
-                              "<sculpted_prim>s.tga</sculpted_prim></object></objects>"));
+            ProjectFile(std::string("<sculpted_prims><sculpted_prim><name>s.tga</name>") +
+                c.Object +
+                "</sculpted_prim></sculpted_prims><objects><object>"
+                "<sculpted_prim>s.tga</sculpted_prim></object></objects>"));
         TScPrims prims;
         TScObjects loaded(prims, false);
         LoadXmlProject(loaded, file);
@@ -439,23 +439,22 @@ TEST_F(ProjectXml, HeaderErrorsLeaveTheOpenProjectUntouched)
 {
     struct TCase {
         const char* Label;
-        std::string Text;     // empty: no file at all
-        std::string Message;  // empty: only the prefix is checked
+        std::string Text;    // empty: no file at all
+        std::string Message; // empty: only the prefix is checked
     };
-    const std::string validBody =
-        PrimElement("z.tga", 2, 2) +
+    const std::string validBody = PrimElement("z.tga", 2, 2) +
         "<objects><object><sculpted_prim>z.tga</sculpted_prim></object></objects>";
     const TCase cases[] = {
         {"root named doc",
-         "<?xml version=\"1.0\"?><doc version=\"ROSKA PROJECT Project DATA Ver 1.0\">" + validBody +
-             "</doc>",
-         "XML Read Error: document not found."},
+            "<?xml version=\"1.0\"?><doc version=\"ROSKA PROJECT Project DATA Ver 1.0\">" +
+                validBody + "</doc>",
+            "XML Read Error: document not found."},
         {"version differs by one character",
-         "<document version=\"ROSKA PROJECT Project DATA Ver 1.1\">" + validBody + "</document>",
-         "XML Read Error: ROSKA header not found."},
+            "<document version=\"ROSKA PROJECT Project DATA Ver 1.1\">" + validBody + "</document>",
+            "XML Read Error: ROSKA header not found."},
         {"object file version",
-         "<document version=\"ROSKA PROJECT Object DATA Ver1.0\"></document>",
-         "XML Read Error: ROSKA header not found."},
+            "<document version=\"ROSKA PROJECT Object DATA Ver1.0\"></document>",
+            "XML Read Error: ROSKA header not found."},
         {"no version", "<document></document>", "XML Read Error: ROSKA header not found."},
         {"truncated", ProjectFile(validBody).substr(0, 120), ""},
         {"garbage", std::string("\x00\x01\xFF<<>>&&", 9), ""},
@@ -494,20 +493,20 @@ TEST_F(ProjectXml, LaterErrorsKeepWhatWasRead)
     const std::string prim = PrimElement("g.tga", 2, 2);
     const TCase cases[] = {
         {"malformed boolean",
-         "<sculpted_prims>" + prim +
-             "</sculpted_prims><objects><object><sculpted_prim>g.tga</sculpted_prim></object>"
-             "<object><sculpted_prim>g.tga</sculpted_prim><locked>maybe</locked></object>"
-             "<object><sculpted_prim>g.tga</sculpted_prim></object></objects>",
-         "XML Read Error: 'maybe' is not a valid boolean value.", 1, 1},
+            "<sculpted_prims>" + prim +
+                "</sculpted_prims><objects><object><sculpted_prim>g.tga</sculpted_prim></object>"
+                "<object><sculpted_prim>g.tga</sculpted_prim><locked>maybe</locked></object>"
+                "<object><sculpted_prim>g.tga</sculpted_prim></object></objects>",
+            "XML Read Error: 'maybe' is not a valid boolean value.", 1, 1},
         {"huge width",
-         "<sculpted_prims>" + prim + PrimElement("h.tga", 100000, 2) + PrimElement("i.tga", 2, 2) +
-             "</sculpted_prims>",
-         "XML Read Error: grid size 100000 x 2 is out of range.", 0, 1},
+            "<sculpted_prims>" + prim + PrimElement("h.tga", 100000, 2) +
+                PrimElement("i.tga", 2, 2) + "</sculpted_prims>",
+            "XML Read Error: grid size 100000 x 2 is out of range.", 0, 1},
         {"one point per side",
-         "<sculpted_prims>" + PrimElement("h.tga", 1, 1) + "</sculpted_prims>",
-         "XML Read Error: grid size 1 x 1 is out of range.", 0, 0},
+            "<sculpted_prims>" + PrimElement("h.tga", 1, 1) + "</sculpted_prims>",
+            "XML Read Error: grid size 1 x 1 is out of range.", 0, 0},
         {"negative height", "<sculpted_prims>" + PrimElement("h.tga", 4, -4) + "</sculpted_prims>",
-         "XML Read Error: grid size 4 x -4 is out of range.", 0, 0},
+            "XML Read Error: grid size 4 x -4 is out of range.", 0, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Label);
@@ -522,7 +521,7 @@ TEST_F(ProjectXml, LaterErrorsKeepWhatWasRead)
         EXPECT_EQ(FPrims.Count(), c.Prims);
         EXPECT_TRUE(IsXmlProject(file));
         for (int i = 0; i < FProject.Count(); ++i)
-            EXPECT_EQ(FProject[i].WorldPoints.size(), 2u);  // recomputed after the error
+            EXPECT_EQ(FProject[i].WorldPoints.size(), 2u); // recomputed after the error
     }
 }
 
@@ -534,11 +533,11 @@ TEST_F(ProjectXml, PointBudgetStopsAHugeProject)
         prims += PrimElement("p" + std::to_string(i) + ".tga", 257, 257);
     const std::string file = Path("big.xml");
     WriteText(QString::fromStdString(file),
-              ProjectFile("<sculpted_prims>" + prims + "</sculpted_prims>"));
+        ProjectFile("<sculpted_prims>" + prims + "</sculpted_prims>"));
     LoadXmlProject(FProject, file);
     ASSERT_EQ(FReporter.Messages.size(), 1u);
     EXPECT_EQ(FReporter.Messages[0],
-              "XML Read Error: The project is too large to load (more than 4194304 grid points).");
+        "XML Read Error: The project is too large to load (more than 4194304 grid points).");
     EXPECT_EQ(FPrims.Count(), count - 1);
 }
 
@@ -562,12 +561,11 @@ TEST_F(ProjectXml, BackslashTexturePathsAreFound)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string file = Path("proj/b.xml");
-        WriteText(
-            QString::fromStdString(file),
+        WriteText(QString::fromStdString(file),
             ProjectFile("<sculpted_prims>" + PrimElement("g.tga", 2, 2) +
-                        "</sculpted_prims><objects><object><sculpted_prim>g.tga</sculpted_prim>"
-                        "<texture><name>" +
-                        c.Name + "</name></texture></object></objects>"));
+                "</sculpted_prims><objects><object><sculpted_prim>g.tga</sculpted_prim>"
+                "<texture><name>" +
+                c.Name + "</name></texture></object></objects>"));
         TScPrims prims;
         TScObjects loaded(prims, false);
         LoadXmlProject(loaded, file);
@@ -585,9 +583,9 @@ TEST_F(ProjectXml, CurrentDirectoryStaysAsItWas)
     ASSERT_TRUE(QDir::setCurrent(FDir.filePath("elsewhere")));
     const std::string good = Path("proj/g.xml");
     WriteText(QString::fromStdString(good),
-              ProjectFile("<sculpted_prims>" + PrimElement("g.tga", 2, 2) +
-                          "</sculpted_prims><objects><object><sculpted_prim>g.tga</sculpted_prim>"
-                          "<texture><name>t.png</name></texture></object></objects>"));
+        ProjectFile("<sculpted_prims>" + PrimElement("g.tga", 2, 2) +
+            "</sculpted_prims><objects><object><sculpted_prim>g.tga</sculpted_prim>"
+            "<texture><name>t.png</name></texture></object></objects>"));
     const std::string bad = Path("proj/bad.xml");
     WriteText(QString::fromStdString(bad), "<document version=\"x\">");
     for (const std::string& file : {good, bad}) {
@@ -614,10 +612,10 @@ TEST_F(ProjectXml, DeeplyNestedDocumentsNeitherCrashNorRecurse)
 
     const std::string wellFormed = Path("deep.xml");
     WriteText(QString::fromStdString(wellFormed),
-              ProjectFile("<sculpted_prims><sculpted_prim><name>d.tga</name>"
-                          "<object width=\"2\" height=\"2\" /><vertex>" +
-                          closed + "</vertex></sculpted_prim></sculpted_prims><objects><object>" +
-                          closed + "<sculpted_prim>d.tga</sculpted_prim></object></objects>"));
+        ProjectFile("<sculpted_prims><sculpted_prim><name>d.tga</name>"
+                    "<object width=\"2\" height=\"2\" /><vertex>" +
+            closed + "</vertex></sculpted_prim></sculpted_prims><objects><object>" + closed +
+            "<sculpted_prim>d.tga</sculpted_prim></object></objects>"));
     EXPECT_TRUE(IsXmlProject(wellFormed));
     LoadXmlProject(FProject, wellFormed);
     EXPECT_TRUE(FReporter.Messages.empty());
@@ -629,7 +627,7 @@ TEST_F(ProjectXml, DeeplyNestedDocumentsNeitherCrashNorRecurse)
     FReporter.Messages.clear();
     LoadXmlProject(FProject, open);
     ASSERT_EQ(FReporter.Messages.size(), 1u);
-    EXPECT_EQ(FProject.Count(), 1);  // the header error left the project alone
+    EXPECT_EQ(FProject.Count(), 1); // the header error left the project alone
 
     std::string doctype = "<!DOCTYPE d [";
     for (int i = 0; i < kDepth; ++i)
@@ -690,16 +688,16 @@ TEST_F(ProjectXml, MaxObjectsRefusesBeyondTheLimit)
         objects += "<object><sculpted_prim>g.tga</sculpted_prim></object>";
     const std::string file = Path("m.xml");
     WriteText(QString::fromStdString(file),
-              ProjectFile("<sculpted_prims>" + PrimElement("g.tga", 2, 2) +
-                          "</sculpted_prims><objects>" + objects + "</objects>"));
+        ProjectFile("<sculpted_prims>" + PrimElement("g.tga", 2, 2) + "</sculpted_prims><objects>" +
+            objects + "</objects>"));
     const TScReadResult result = LoadXmlProject(FProject, file, 3);
     EXPECT_EQ(FProject.Count(), 3);
     EXPECT_EQ(FReporter.Beeps, 2);
     EXPECT_TRUE(FReporter.Messages.empty());
     EXPECT_EQ(result.Warnings,
-              std::vector<std::string>{"2 objects were left out at the \"Max Objects\" limit of 3."});
+        std::vector<std::string>{"2 objects were left out at the \"Max Objects\" limit of 3."});
     EXPECT_EQ(LoadXmlProject(FProject, file, 0).Warnings.size(), 0u);
     EXPECT_EQ(FProject.Count(), 5);
 }
 
-}  // namespace
+} // namespace

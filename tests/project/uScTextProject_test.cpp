@@ -39,8 +39,8 @@ void WriteText(const QString& path, const std::string& text)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(text.data(), static_cast<qint64>(text.size())),
-              static_cast<qint64>(text.size()));
+    ASSERT_EQ(
+        f.write(text.data(), static_cast<qint64>(text.size())), static_cast<qint64>(text.size()));
 }
 
 class TextProject : public TProjectTest {
@@ -65,7 +65,7 @@ protected:
         return path;
     }
     TScObject& AddFromFile(TScObjects& project, const std::string& name, const std::string& file,
-                           TStitchType type = stPlane)
+        TStitchType type = stPlane)
     {
         TScObject* obj = project.AddObject(name, file, nullptr, type);
         EXPECT_NE(obj, nullptr);
@@ -102,8 +102,8 @@ TEST(TextProjectLine, SplitsLikeADelimitedList)
     };
     const TCase cases[] = {
         {kExampleLine,
-         {"ball", "<0.00000000,0.00000000,0.00000000>", "<1.00000000,1.00000000,1.00000000>",
-          "<0.00000000,0.00000000,0.00000000>", "SPHERE"}},
+            {"ball", "<0.00000000,0.00000000,0.00000000>", "<1.00000000,1.00000000,1.00000000>",
+                "<0.00000000,0.00000000,0.00000000>", "SPHERE"}},
         {"my ball:<1,2,3>", {"my", "ball", "<1,2,3>"}},
         {"\"my ball\":x", {"my ball", "x"}},
         {"\"say \"\"hi\"\"\":x", {"say \"hi\"", "x"}},
@@ -137,7 +137,7 @@ TEST_F(TextProject, ExampleLineReadsOneObject)
     EXPECT_EQ(o.Prim().StitchType, stSphere);
     ASSERT_EQ(o.Prim().Width, 33);
     ASSERT_EQ(o.Prim().Height, 33);
-    EXPECT_EQ(o.Prim().Grid[16][16], grid[16][16]);  // the map's grid, not a primitive
+    EXPECT_EQ(o.Prim().Grid[16][16], grid[16][16]); // the map's grid, not a primitive
     EXPECT_TRUE(Near3(o.Position, {0, 0, 0}));
     EXPECT_TRUE(Near3(o.Scale, {1, 1, 1}));
     EXPECT_TRUE(Near3(QuatToEulerDeg(o.Rotation), {0, 0, 0}));
@@ -180,29 +180,17 @@ TEST_F(TextProject, FieldsClampAndStitchNames)
         TDbl3D Position, Scale, Rotation;
     };
     const TCase cases[] = {
-        {"m1:<1,2,3>:<0.5,2,20>:<10,400,-400>:sphere",
-         "m1",
-         stSphere,
-         {1, 2, 3},
-         {0.5, 2, 10},
-         {10, 360, -360}},
-        {"m2:<11,-12,0.5>:bad:<1,2>:cone",
-         "m2",
-         stSphere,
-         {10, -10, 0.5},
-         {0.01, 0.01, 0.01},
-         {0, 0, 0}},
+        {"m1:<1,2,3>:<0.5,2,20>:<10,400,-400>:sphere", "m1", stSphere, {1, 2, 3}, {0.5, 2, 10},
+            {10, 360, -360}},
+        {"m2:<11,-12,0.5>:bad:<1,2>:cone", "m2", stSphere, {10, -10, 0.5}, {0.01, 0.01, 0.01},
+            {0, 0, 0}},
         {"m3:<a,1,2>:<1,1,1>:<0,0,0>:Torus", "m3", stTorus, {0, 1, 2}, {1, 1, 1}, {0, 0, 0}},
         {"m4:<1,1,1>:<3,3,3>:<0,0,0>:PLANE:extra", "m4", stPlane, {1, 1, 1}, {3, 3, 3}, {0, 0, 0}},
         {"m5:<1,1,1>:<1,1,1>:<0,0,0>:cylinder", "m5", stCylinder, {1, 1, 1}, {1, 1, 1}, {0, 0, 0}},
         // A space splits the map name: "ball" becomes the position, and so on.
         {"my ball:<1,1,1>:<2,2,2>:<0,0,0>:PLANE", "my", stSphere, {0, 0, 0}, {1, 1, 1}, {2, 2, 2}},
-        {"\"my ball\":<1,1,1>:<2,2,2>:<0,0,0>:PLANE",
-         "my ball",
-         stPlane,
-         {1, 1, 1},
-         {2, 2, 2},
-         {0, 0, 0}},
+        {"\"my ball\":<1,1,1>:<2,2,2>:<0,0,0>:PLANE", "my ball", stPlane, {1, 1, 1}, {2, 2, 2},
+            {0, 0, 0}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Line);
@@ -228,7 +216,7 @@ TEST_F(TextProject, ShortLinesAreIgnored)
 {
     const std::string file = Path("s.txt");
     WriteText(QString::fromStdString(file),
-              "a:<1,1,1>:<1,1,1>:<0,0,0>\r\n\r\nrubbish\nb:<1,0,0>:<1,1,1>:<0,0,0>:PLANE\rc:d\r\n");
+        "a:<1,1,1>:<1,1,1>:<0,0,0>\r\n\r\nrubbish\nb:<1,0,0>:<1,1,1>:<0,0,0>:PLANE\rc:d\r\n");
     LoadTextProject(FProject, file);
     ASSERT_EQ(FProject.Count(), 1);
     EXPECT_EQ(FProject[0].Name, "b");
@@ -238,7 +226,7 @@ TEST_F(TextProject, NoRecordLeavesTheOpenProjectUntouched)
 {
     struct TCase {
         const char* Label;
-        std::string Text;  // empty: no file
+        std::string Text; // empty: no file
     };
     const TCase cases[] = {
         {"four fields", "a:<1,1,1>:<1,1,1>:<0,0,0>\r\nb:c:d:e\r\n"},
@@ -266,13 +254,15 @@ TEST_F(TextProject, SharedSculptMapIsWrittenOnce)
     ASSERT_EQ(FPrims.Count(), 1);
     QDir().mkpath(FDir.filePath("out"));
     const std::string file = Path("out/p.txt");
-    const TScWriteResult result = SaveTextProject(FProject, file, Settings.FileOverWrite, kDefaultTgaSize);
+    const TScWriteResult result =
+        SaveTextProject(FProject, file, Settings.FileOverWrite, kDefaultTgaSize);
     EXPECT_EQ(FilesIn("out"), (QStringList{"ball.tga", "p.txt"}));
     const std::string text = ReadWholeFile(file);
     EXPECT_EQ(text.rfind("ball:<1.00000000,0.00000000,0.00000000>:", 0), 0u) << text;
     EXPECT_NE(text.find("\r\nball:<-1.00000000,0.00000000,0.00000000>:"), std::string::npos);
     EXPECT_TRUE(result.Warnings.empty());
-    EXPECT_EQ(result.Written, (std::vector<std::string>{FDir.filePath("out/ball.tga").toStdString(), file}));
+    EXPECT_EQ(result.Written,
+        (std::vector<std::string>{FDir.filePath("out/ball.tga").toStdString(), file}));
 }
 
 TEST_F(TextProject, UnchangedMapsAreNotRewritten)
@@ -313,7 +303,7 @@ TEST_F(TextProject, RenamedMapsAreReportedInTheSaveWarnings)
     EXPECT_EQ(SaveWarningsSince(0), result.Warnings);
     EXPECT_TRUE(FReporter.Warnings.empty());
     EXPECT_EQ(ReadWholeFile(Path("out/p.txt")).substr(0, 9), "ball_001:");
-    EXPECT_EQ(ReadWholeFile(other), otherBytes);  // the other map is left alone
+    EXPECT_EQ(ReadWholeFile(other), otherBytes); // the other map is left alone
 }
 
 TEST_F(TextProject, MapsSharingABaseNameKeepTheirGrids)
@@ -329,7 +319,8 @@ TEST_F(TextProject, MapsSharingABaseNameKeepTheirGrids)
         AddFromFile(FProject, "two", WriteMap(QString("b%1/ball.tga").arg(overwrite), MapGrid(8)));
         const std::string file = Path(out + "/p.txt");
         ClearSaveWarnings();
-        const TScWriteResult result = SaveTextProject(FProject, file, Settings.FileOverWrite, kDefaultTgaSize);
+        const TScWriteResult result =
+            SaveTextProject(FProject, file, Settings.FileOverWrite, kDefaultTgaSize);
         EXPECT_EQ(FilesIn(out), (QStringList{"ball.tga", "ball_001.tga", "p.txt"}));
         EXPECT_EQ(result.Warnings.size(), 1u);
 
@@ -348,7 +339,7 @@ TEST_F(TextProject, XmlAndTextProjectsReloadToTheSameObjects)
     a.Position = {1.5, -2.25, 0.125};
     a.SetScale({0.5, 3, 9.5});
     a.SetRotation(QuatFromEulerDeg({15, -30, 45}));
-    TScObject& b = AddFromFile(FProject, "rock", a.Prim().FileName, stPlane);  // shares rock
+    TScObject& b = AddFromFile(FProject, "rock", a.Prim().FileName, stPlane); // shares rock
     b.Position = {-4, 0, 0};
     TScObject& c = AddFromFile(FProject, "tube", WriteMap("src/tube.tga", MapGrid(12)), stCylinder);
     c.SetScale({2, 2, 0.25});
@@ -402,8 +393,8 @@ TEST_F(TextProject, MaxObjectsSkipsRecordsWithABeep)
 {
     const std::string file = Path("m.txt");
     WriteText(QString::fromStdString(file),
-              "a:<0,0,0>:<1,1,1>:<0,0,0>:PLANE\r\nb:<0,0,0>:<1,1,1>:<0,0,0>:PLANE\r\n"
-              "c:<0,0,0>:<1,1,1>:<0,0,0>:PLANE\r\n");
+        "a:<0,0,0>:<1,1,1>:<0,0,0>:PLANE\r\nb:<0,0,0>:<1,1,1>:<0,0,0>:PLANE\r\n"
+        "c:<0,0,0>:<1,1,1>:<0,0,0>:PLANE\r\n");
     const TScReadResult result = LoadTextProject(FProject, file, 2);
     ASSERT_EQ(FProject.Count(), 2);
     EXPECT_EQ(FProject[1].Name, "b");
@@ -443,7 +434,8 @@ TEST_F(TextProject, NamesThatNeedQuotesReadBackOnTheirOwnMaps)
     QDir().mkpath(FDir.filePath("out"));
     const char* names[] = {"flat map", "a:b"};
     for (int i = 0; i < 2; ++i)
-        AddFromFile(FProject, names[i], WriteMap(QString("src/%1.tga").arg(names[i]), MapGrid(i + 1)))
+        AddFromFile(
+            FProject, names[i], WriteMap(QString("src/%1.tga").arg(names[i]), MapGrid(i + 1)))
             .Position = {i + 1.0, 0, 0};
     const std::string file = Path("out/p.txt");
     ASSERT_TRUE(SaveTextProject(FProject, file, Settings.FileOverWrite, kDefaultTgaSize).Ok());
@@ -466,7 +458,8 @@ TEST_F(TextProject, SaveWritesNothingThatWouldNotReadBack)
     QDir().mkpath(FDir.filePath("out"));
     const std::string file = Path("out/p.txt");
     // No objects: the reader takes a file without records for no project.
-    const TScWriteResult empty = SaveTextProject(FProject, file, Settings.FileOverWrite, kDefaultTgaSize);
+    const TScWriteResult empty =
+        SaveTextProject(FProject, file, Settings.FileOverWrite, kDefaultTgaSize);
     EXPECT_FALSE(empty.Ok());
     EXPECT_NE(empty.Error.find("no object"), std::string::npos) << empty.Error;
 
@@ -489,7 +482,8 @@ TEST_F(TextProject, SaveWritesNothingThatWouldNotReadBack)
     AddFromFile(FProject, "ring", WriteMap("src/ring.tga", MapGrid(6)));
     QDir().mkpath(FDir.filePath("out/ring.tga"));
     Settings.FileOverWrite = true;
-    const TScWriteResult blocked = SaveTextProject(FProject, file, Settings.FileOverWrite, kDefaultTgaSize);
+    const TScWriteResult blocked =
+        SaveTextProject(FProject, file, Settings.FileOverWrite, kDefaultTgaSize);
     EXPECT_FALSE(blocked.Ok());
     EXPECT_NE(blocked.Error.find("ring.tga"), std::string::npos) << blocked.Error;
     EXPECT_EQ(blocked.Written, std::vector<std::string>{Path("out/ball.tga")});
@@ -500,9 +494,10 @@ TEST_F(TextProject, ReadResultNamesTheMapsThatGaveTheFallback)
 {
     WriteMap("good.tga", MapGrid(1));
     const std::string file = Path("p.txt");
-    WriteText(QString::fromStdString(file), "good:<0,0,0>:<1,1,1>:<0,0,0>:PLANE\r\n"
-                                            "lost:<0,0,0>:<1,1,1>:<0,0,0>:PLANE\r\n"
-                                            "lost:<1,0,0>:<1,1,1>:<0,0,0>:PLANE\r\n");
+    WriteText(QString::fromStdString(file),
+        "good:<0,0,0>:<1,1,1>:<0,0,0>:PLANE\r\n"
+        "lost:<0,0,0>:<1,1,1>:<0,0,0>:PLANE\r\n"
+        "lost:<1,0,0>:<1,1,1>:<0,0,0>:PLANE\r\n");
     const TScReadResult result = LoadTextProject(FProject, file);
     EXPECT_TRUE(result.Read);
     ASSERT_EQ(FProject.Count(), 3);
@@ -524,4 +519,4 @@ TEST_F(TextProject, ReadResultNamesTheMapsThatGaveTheFallback)
     }
 }
 
-}  // namespace
+} // namespace

@@ -51,8 +51,14 @@ public:
 
 } // namespace
 
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size)
+{
+    return Allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return Allocate(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
     return AllocateOrNull(size);
@@ -61,12 +67,30 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 {
     return AllocateOrNull(size);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -456,8 +480,7 @@ TEST_F(ScUndo, RunningOutOfMemoryKeepsTheLiveProjectAndSwitchesUndoOff)
         // Each allocation fails in turn, until the undo or record gets through.
         int failures = 0;
         for (long failAt = 0;; ++failAt) {
-            SCOPED_TRACE(std::string(test.Name) + ", failing allocation " +
-                std::to_string(failAt));
+            SCOPED_TRACE(std::string(test.Name) + ", failing allocation " + std::to_string(failAt));
             ASSERT_LT(failAt, 100000);
             TRecordingReporter reporter;
             TScPrims prims;

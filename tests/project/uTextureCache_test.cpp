@@ -99,8 +99,8 @@ TEST_F(TextureCache, ReadsFromMemoryOrFile)
         }
         QImage image = Filled(0xFFFFFFFF, 4);
         EXPECT_EQ(ReadTextureCache(file, c.Side, c.Side, image), c.Expected);
-        const QImage expected =
-            c.Expected == TTextureCacheRead::Loaded ? Filled(0xFF123456, 64) : Filled(0xFFFFFFFF, 4);
+        const QImage expected = c.Expected == TTextureCacheRead::Loaded ? Filled(0xFF123456, 64)
+                                                                        : Filled(0xFFFFFFFF, 4);
         EXPECT_EQ(image, expected); // a failed read leaves image alone
     }
 }
@@ -116,7 +116,8 @@ TEST_F(TextureCache, OldestSparePicturesGoBeyondTheBudget)
     const TCase cases[] = {{"texture exists", false}, {"texture gone", true}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const std::string texture = c.TextureGone ? FDir.filePath("gone.png").toStdString() : FTexture;
+        const std::string texture =
+            c.TextureGone ? FDir.filePath("gone.png").toStdString() : FTexture;
         // One picture more than the budget holds beside the one being kept.
         const std::vector<std::string> files = KeepSpares(kSpareFit + 2, texture);
         QImage image;
@@ -124,8 +125,7 @@ TEST_F(TextureCache, OldestSparePicturesGoBeyondTheBudget)
         if (c.TextureGone) {
             EXPECT_EQ(oldest, TTextureCacheRead::Loaded);
             EXPECT_EQ(image.pixel(5, 5), Colour(0));
-        }
-        else {
+        } else {
             EXPECT_EQ(oldest, TTextureCacheRead::Invalid);
             EXPECT_EQ(FileSize(files[0]), 0);
         }

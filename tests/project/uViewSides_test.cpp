@@ -80,8 +80,9 @@ TEST_F(ViewSideTest, FrontSurfaceRule)
 
 TEST_F(ViewSideTest, StoredNumbersOutOfRangeTakeTheNearestSide)
 {
-    const std::pair<int, TViewSideId> cases[] = {{-1, TViewSideId::Front}, {-2147483647 - 1, TViewSideId::Front},
-        {6, TViewSideId::Above}, {2147483647, TViewSideId::Above}};
+    const std::pair<int, TViewSideId> cases[] = {{-1, TViewSideId::Front},
+        {-2147483647 - 1, TViewSideId::Front}, {6, TViewSideId::Above},
+        {2147483647, TViewSideId::Above}};
     for (const auto& [stored, side] : cases) {
         SCOPED_TRACE(stored);
         EXPECT_EQ(ViewSideFromSetting(stored), side);

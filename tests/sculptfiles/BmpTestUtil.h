@@ -35,7 +35,7 @@ inline std::string TopDownBmp(const std::string& bottomUp)
     std::string topDown = bottomUp;
     SetBmpField(topDown, 22, static_cast<std::uint32_t>(-height));
     for (std::int32_t row = 0; row < height; ++row)
-        topDown.replace(offset + stride * static_cast<std::size_t>(row), stride,
-            bottomUp, offset + stride * static_cast<std::size_t>(height - 1 - row), stride);
+        topDown.replace(offset + stride * static_cast<std::size_t>(row), stride, bottomUp,
+            offset + stride * static_cast<std::size_t>(height - 1 - row), stride);
     return topDown;
 }

@@ -114,9 +114,20 @@ TEST(ChannelEncoding, CoordToByte)
         double V;
         int Byte;
     } const cases[] = {
-        {-0.9921875, 0},  {0.0, 127},        {1.0, 255},      {1.0 / 256, 128},  {3.0 / 256, 128},
-        {5.0 / 256, 130}, {-1.0 / 256, 126}, {0.5, 191},      {0.5 + 1e-9, 191}, {2.0, 255},
-        {-5.0, 0},        {NAN, 0},          {INFINITY, 255}, {-INFINITY, 0},
+        {-0.9921875, 0},
+        {0.0, 127},
+        {1.0, 255},
+        {1.0 / 256, 128},
+        {3.0 / 256, 128},
+        {5.0 / 256, 130},
+        {-1.0 / 256, 126},
+        {0.5, 191},
+        {0.5 + 1e-9, 191},
+        {2.0, 255},
+        {-5.0, 0},
+        {NAN, 0},
+        {INFINITY, 255},
+        {-INFINITY, 0},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.V);
@@ -142,7 +153,7 @@ TEST(ChannelEncoding, ByteToCoordLevelAndColour)
 struct TImageCase {
     int Width, Height;
     const char* Ext;
-    int Columns, Rows, Scale;  // Scale 0: the "32x32" fallback
+    int Columns, Rows, Scale; // Scale 0: the "32x32" fallback
 };
 
 TEST_F(SculptFileTest, ImageSizesGiveGridSizes)
@@ -174,7 +185,8 @@ TEST_F(SculptFileTest, ImageSizesGiveGridSizes)
         {4, 256, ".png", 0, 0, 0},
     };
     for (const auto& tc : cases) {
-        const std::string label = std::to_string(tc.Width) + "x" + std::to_string(tc.Height) + tc.Ext;
+        const std::string label =
+            std::to_string(tc.Width) + "x" + std::to_string(tc.Height) + tc.Ext;
         SCOPED_TRACE(label);
         const std::string name = Folder + label;
         WriteImage(PositionImage(tc.Width, tc.Height), name);
@@ -214,8 +226,13 @@ TEST_F(SculptFileTest, SampledPixelsOf64x64)
     struct {
         int Row, Column, X, Y;
     } const cases[] = {
-        {32, 0, 0, 0},   {1, 0, 0, 62},   {0, 0, 0, 63},   {5, 1, 1, 54},
-        {5, 32, 63, 54}, {0, 32, 63, 63}, {32, 16, 31, 0},
+        {32, 0, 0, 0},
+        {1, 0, 0, 62},
+        {0, 0, 0, 63},
+        {5, 1, 1, 54},
+        {5, 32, 63, 54},
+        {0, 32, 63, 63},
+        {32, 16, 31, 0},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE("row " + std::to_string(tc.Row) + " column " + std::to_string(tc.Column));
@@ -332,7 +349,8 @@ TEST_F(SculptFileTest, ReadingResolvesAutoDetect)
             grid[g][c] = {ByteToCoord((c % 32) * 8), ByteToCoord(g * 7), ByteToCoord(c % 32)};
     const std::string name = SaveSculptImage(Folder + "cyl.png", grid, kDefaultTgaSize, false);
     ASSERT_FALSE(name.empty());
-    for (auto [request, expected] : {std::pair{stAutoDetect, stCylinder}, std::pair{stTorus, stTorus}}) {
+    for (auto [request, expected] :
+        {std::pair{stAutoDetect, stCylinder}, std::pair{stTorus, stTorus}}) {
         TStitchType st = request;
         TADbl3D back;
         LoadSculptImage(name, st, back);
@@ -368,8 +386,8 @@ TEST_F(SculptFileTest, WriteThenReadGivesTheSameBytes)
         for (const char* ext : {".tga", ".png"}) {
             for (const auto& s : sizes) {
                 const int w = s[0], h = s[1];
-                const std::string label =
-                    std::to_string(w) + "x" + std::to_string(h) + "-" + std::to_string(tgaSize) + ext;
+                const std::string label = std::to_string(w) + "x" + std::to_string(h) + "-" +
+                    std::to_string(tgaSize) + ext;
                 SCOPED_TRACE(label);
                 const TADbl3D grid = RandomByteGrid(w, h, seed++);
                 const std::string name = SaveSculptImage(Folder + label, grid, tgaSize, false);
@@ -416,19 +434,21 @@ TEST_F(SculptFileTest, EveryPixelBelongsToOnePointsSquare)
                 cornerPixels.insert({x, y});
         }
     // Point (row 0, column 0) covers x 0 ... 1, y 126 ... 127.
-    EXPECT_EQ(cornerPixels, (std::set<std::pair<int, int>>{{0, 126}, {1, 126}, {0, 127}, {1, 127}}));
+    EXPECT_EQ(
+        cornerPixels, (std::set<std::pair<int, int>>{{0, 126}, {1, 126}, {0, 127}, {1, 127}}));
 }
 
 // The chunk types of a PNG file in order, and the text of its tEXt chunks.
-bool PngChunks(const std::string& bytes, std::vector<std::string>& types, std::vector<std::string>& texts,
-               int& colourType, int& bitDepth)
+bool PngChunks(const std::string& bytes, std::vector<std::string>& types,
+    std::vector<std::string>& texts, int& colourType, int& bitDepth)
 {
     if (bytes.size() < 8 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
         return false;
     std::size_t p = 8;
     while (p + 12 <= bytes.size()) {
         const auto u = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
-        const std::size_t len = (std::size_t{u(p)} << 24) | (u(p + 1) << 16) | (u(p + 2) << 8) | u(p + 3);
+        const std::size_t len =
+            (std::size_t{u(p)} << 24) | (u(p + 1) << 16) | (u(p + 2) << 8) | u(p + 3);
         const std::string type = bytes.substr(p + 4, 4);
         if (p + 12 + len > bytes.size())
             return false;
@@ -446,7 +466,8 @@ bool PngChunks(const std::string& bytes, std::vector<std::string>& types, std::v
 
 TEST_F(SculptFileTest, PngSculptMapHasAuthorAndNoColourManagement)
 {
-    const std::string name = SaveSculptImage(Folder + "map.png", RandomByteGrid(33, 33, 7), kDefaultTgaSize, false);
+    const std::string name =
+        SaveSculptImage(Folder + "map.png", RandomByteGrid(33, 33, 7), kDefaultTgaSize, false);
     ASSERT_EQ(name, Folder + "map.png");
     std::vector<std::string> types, texts;
     int colourType = -1, bitDepth = -1;
@@ -460,7 +481,8 @@ TEST_F(SculptFileTest, PngSculptMapHasAuthorAndNoColourManagement)
 
 TEST_F(SculptFileTest, TgaSculptMapIs24BitWithAuthor)
 {
-    const std::string name = SaveSculptImage(Folder + "map.tga", RandomByteGrid(65, 17, 9), kDefaultTgaSize, false);
+    const std::string name =
+        SaveSculptImage(Folder + "map.tga", RandomByteGrid(65, 17, 9), kDefaultTgaSize, false);
     ASSERT_EQ(name, Folder + "map.tga");
     const std::string bytes = ReadWholeFile(name);
     ASSERT_GE(bytes.size(), 18u);
@@ -480,13 +502,17 @@ TEST_F(SculptFileTest, WrittenNameAndKind)
         const char* Written;
         bool Png;
     } const cases[] = {
-        {"name.bmp", "name.tga", false}, {"NAME.PNG", "NAME.png", true}, {"up.TGA", "up.tga", false},
-        {"noext", "noext.tga", false},   {"a.b.png", "a.b.png", true},   {"odd.jpg", "odd.tga", false},
+        {"name.bmp", "name.tga", false},
+        {"NAME.PNG", "NAME.png", true},
+        {"up.TGA", "up.tga", false},
+        {"noext", "noext.tga", false},
+        {"a.b.png", "a.b.png", true},
+        {"odd.jpg", "odd.tga", false},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.Requested);
-        const std::string name =
-            SaveSculptImage(Folder + tc.Requested, RandomByteGrid(33, 33, 3), kDefaultTgaSize, false);
+        const std::string name = SaveSculptImage(
+            Folder + tc.Requested, RandomByteGrid(33, 33, 3), kDefaultTgaSize, false);
         EXPECT_EQ(name, Folder + tc.Written);
         const std::string bytes = ReadWholeFile(Folder + tc.Written);
         if (tc.Png)
@@ -501,8 +527,10 @@ TEST_F(SculptFileTest, WritingGoesThroughAutoRename)
 {
     const TADbl3D first = RandomByteGrid(33, 33, 11);
     const TADbl3D second = RandomByteGrid(33, 33, 12);
-    ASSERT_EQ(SaveSculptImage(Folder + "rock.tga", first, kDefaultTgaSize, false), Folder + "rock.tga");
-    EXPECT_EQ(SaveSculptImage(Folder + "rock.bmp", second, kDefaultTgaSize, false), Folder + "rock_001.tga");
+    ASSERT_EQ(
+        SaveSculptImage(Folder + "rock.tga", first, kDefaultTgaSize, false), Folder + "rock.tga");
+    EXPECT_EQ(SaveSculptImage(Folder + "rock.bmp", second, kDefaultTgaSize, false),
+        Folder + "rock_001.tga");
     EXPECT_EQ(SaveWarnings(), "rock is Renamed to \"" + Folder + "rock_001.tga\".");
     TStitchType st = stSphere;
     TADbl3D back;
@@ -510,7 +538,8 @@ TEST_F(SculptFileTest, WritingGoesThroughAutoRename)
     EXPECT_EQ(back, first) << "the existing file is untouched";
 
     ClearSaveWarnings();
-    EXPECT_EQ(SaveSculptImage(Folder + "rock.tga", second, kDefaultTgaSize, true), Folder + "rock.tga");
+    EXPECT_EQ(
+        SaveSculptImage(Folder + "rock.tga", second, kDefaultTgaSize, true), Folder + "rock.tga");
     EXPECT_EQ(SaveWarnings(), "");
     LoadSculptImage(Folder + "rock.tga", st, back);
     EXPECT_EQ(back, second);
@@ -530,7 +559,9 @@ TEST_F(SculptFileTest, WriteFailureIsReportedInTheSaveWarnings)
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.Label);
         ClearSaveWarnings();
-        EXPECT_EQ(SaveSculptImage(tc.Target, RandomByteGrid(33, 33, 5), kDefaultTgaSize, tc.OverWrite), "");
+        EXPECT_EQ(
+            SaveSculptImage(tc.Target, RandomByteGrid(33, 33, 5), kDefaultTgaSize, tc.OverWrite),
+            "");
         const std::string warnings = SaveWarnings();
         EXPECT_EQ(warnings.rfind("Error: ", 0), 0u) << warnings;
         EXPECT_NE(warnings.find(tc.Target), std::string::npos) << warnings;
@@ -634,18 +665,20 @@ TEST_F(SculptFileTest, SaveSculptFileDispatch)
     EXPECT_EQ(SaveSculptFile(Folder + "rock.obj", stTorus, grid, kDefaultTgaSize, false), "");
     EXPECT_FALSE(Exists("rock.obj"));
 
-    EXPECT_EQ(SaveSculptFile(Folder + "rock.dat", stTorus, grid, kDefaultTgaSize, false), Folder + "rock.xml");
+    EXPECT_EQ(SaveSculptFile(Folder + "rock.dat", stTorus, grid, kDefaultTgaSize, false),
+        Folder + "rock.xml");
     EXPECT_EQ(ReadWholeFile(Folder + "rock.xml"), ObjectXmlText(stTorus, grid));
     EXPECT_FALSE(Exists("rock.dat"));
 
     // Object files are written under the name given: renaming is the caller's business.
     const TADbl3D other = RandomByteGrid(5, 4, 22);
-    EXPECT_EQ(SaveSculptFile(Folder + "rock", stPlane, other, kDefaultTgaSize, false), Folder + "rock.xml");
+    EXPECT_EQ(SaveSculptFile(Folder + "rock", stPlane, other, kDefaultTgaSize, false),
+        Folder + "rock.xml");
     EXPECT_EQ(ReadWholeFile(Folder + "rock.xml"), ObjectXmlText(stPlane, other));
     EXPECT_EQ(SaveWarnings(), "");
 
     EXPECT_EQ(SaveSculptFile(Folder + "rock.PNG", stTorus, RandomByteGrid(33, 33, 23), 128, false),
-              Folder + "rock.png");
+        Folder + "rock.png");
     TVCLBitmapEx picture;
     picture.LoadFromFile(Folder + "rock.png");
     EXPECT_EQ(picture.Width(), 128);
@@ -655,7 +688,8 @@ TEST_F(SculptFileTest, ObjectXmlRoundTripThroughDispatch)
 {
     TADbl3D grid = RandomByteGrid(7, 3, 31);
     grid[1][2] = {0.123456789, -0.5, 0.98765432};
-    ASSERT_EQ(SaveSculptFile(Folder + "fine.x", stCylinder, grid, kDefaultTgaSize, false), Folder + "fine.xml");
+    ASSERT_EQ(SaveSculptFile(Folder + "fine.x", stCylinder, grid, kDefaultTgaSize, false),
+        Folder + "fine.xml");
     TStitchType st = stAutoDetect;
     TADbl3D back;
     EXPECT_TRUE(LoadSculptFile(Folder + "fine.xml", st, back).Read);
@@ -667,4 +701,4 @@ TEST_F(SculptFileTest, ObjectXmlRoundTripThroughDispatch)
     EXPECT_TRUE(Recorder.Messages.empty());
 }
 
-}  // namespace
+} // namespace

@@ -58,37 +58,34 @@ struct TRenameCase {
     const char* Label;
     bool OverWrite;
     std::vector<std::string> Existing;
-    std::string Base;  // bare; the folder is prepended
+    std::string Base; // bare; the folder is prepended
     std::string Ext;
-    std::string Expected;  // bare
+    std::string Expected; // bare
     bool Warned;
 };
 
 TEST_F(FileNameTest, AutoRenameNumbering)
 {
     const TRenameCase cases[] = {
-        {"overwrite on keeps an existing name", true, {"rock.tga"}, "rock", ".tga", "rock.tga", false},
+        {"overwrite on keeps an existing name", true, {"rock.tga"}, "rock", ".tga", "rock.tga",
+            false},
         {"nothing exists", false, {}, "rock", ".tga", "rock.tga", false},
-        {"first free suffix", false, {"rock.tga", "rock_001.tga"}, "rock", ".tga", "rock_002.tga", true},
-        {"numbering continues from a suffix",
-         false,
-         {"rock_005.tga"},
-         "rock_005",
-         ".tga",
-         "rock_006.tga",
-         true},
-        {"continues past taken numbers",
-         false,
-         {"rock_005.tga", "rock_006.tga"},
-         "rock_005",
-         ".tga",
-         "rock_007.tga",
-         true},
-        {"suffixed name that is free stays", false, {"rock.tga"}, "rock_005", ".tga", "rock_005.tga", false},
-        {"suffix 000 is kept", false, {"rock_000.tga"}, "rock_000", ".tga", "rock_000_001.tga", true},
-        {"non-numeric suffix is kept", false, {"rock_abc.tga"}, "rock_abc", ".tga", "rock_abc_001.tga", true},
-        {"base of five characters may be", false, {"a_005.tga"}, "a_005", ".tga", "a_006.tga", true},
-        {"counter 1000 has four digits", false, {"rock_999.tga"}, "rock_999", ".tga", "rock_1000.tga", true},
+        {"first free suffix", false, {"rock.tga", "rock_001.tga"}, "rock", ".tga", "rock_002.tga",
+            true},
+        {"numbering continues from a suffix", false, {"rock_005.tga"}, "rock_005", ".tga",
+            "rock_006.tga", true},
+        {"continues past taken numbers", false, {"rock_005.tga", "rock_006.tga"}, "rock_005",
+            ".tga", "rock_007.tga", true},
+        {"suffixed name that is free stays", false, {"rock.tga"}, "rock_005", ".tga",
+            "rock_005.tga", false},
+        {"suffix 000 is kept", false, {"rock_000.tga"}, "rock_000", ".tga", "rock_000_001.tga",
+            true},
+        {"non-numeric suffix is kept", false, {"rock_abc.tga"}, "rock_abc", ".tga",
+            "rock_abc_001.tga", true},
+        {"base of five characters may be", false, {"a_005.tga"}, "a_005", ".tga", "a_006.tga",
+            true},
+        {"counter 1000 has four digits", false, {"rock_999.tga"}, "rock_999", ".tga",
+            "rock_1000.tga", true},
         {"other extension is another name", false, {"rock.tga"}, "rock", ".png", "rock.png", false},
     };
     for (const auto& tc : cases) {
@@ -122,7 +119,8 @@ TEST_F(FileNameTest, ShortBaseIsNeverSuffixed)
     QDir::setCurrent(saved);
     EXPECT_EQ(shortName, "_005_001.tga");
     EXPECT_EQ(longName, "a_006.tga");
-    EXPECT_EQ(SaveWarnings(), "_005 is Renamed to \"_005_001.tga\".\r\na_005 is Renamed to \"a_006.tga\".");
+    EXPECT_EQ(SaveWarnings(),
+        "_005 is Renamed to \"_005_001.tga\".\r\na_005 is Renamed to \"a_006.tga\".");
 }
 
 TEST_F(FileNameTest, TwoRenamesGiveTwoLines)
@@ -132,8 +130,9 @@ TEST_F(FileNameTest, TwoRenamesGiveTwoLines)
     Touch("ball_001.png");
     EXPECT_EQ(AutoRename(Folder + "rock", ".tga", false), Folder + "rock_001.tga");
     EXPECT_EQ(AutoRename(Folder + "ball", ".png", false), Folder + "ball_002.png");
-    EXPECT_EQ(SaveWarnings(), "rock is Renamed to \"" + Folder + "rock_001.tga\".\r\n" +
-                                  "ball is Renamed to \"" + Folder + "ball_002.png\".");
+    EXPECT_EQ(SaveWarnings(),
+        "rock is Renamed to \"" + Folder + "rock_001.tga\".\r\n" + "ball is Renamed to \"" +
+            Folder + "ball_002.png\".");
 }
 
 TEST_F(FileNameTest, DanglingLinkAndFolderCountAsTaken)
@@ -224,7 +223,7 @@ TEST_F(TempFolderTest, LifeCycle)
     EXPECT_EQ(TempFolder(), "");
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder)));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(a)));
-    RemoveTempFolder();  // nothing left to remove: no effect, no error
+    RemoveTempFolder(); // nothing left to remove: no effect, no error
 }
 
 TEST_F(TempFolderTest, AnotherEditorsFolderSurvives)
@@ -243,4 +242,4 @@ TEST_F(TempFolderTest, AnotherEditorsFolderSurvives)
     EXPECT_TRUE(QFileInfo::exists(other.filePath("cache")));
 }
 
-}  // namespace
+} // namespace

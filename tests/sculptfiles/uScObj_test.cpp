@@ -60,14 +60,15 @@ struct TObjMesh {
 // the uniform fit leaves them alone; distinct for every lattice point.
 TDbl3D LatticePoint(int c, int r, int facesU, int facesV)
 {
-    return {double(c) / facesU - 0.5, double(r) / facesV - 0.5, ((c * 7 + r * 3) % 11) / 16.0 - 0.25};
+    return {
+        double(c) / facesU - 0.5, double(r) / facesV - 0.5, ((c * 7 + r * 3) % 11) / 16.0 - 0.25};
 }
 
 struct TLatticeMesh {
     TObjMesh Mesh;
-    TADbl3D Expected;              // the grid the reader should recover
-    std::vector<long long> VOf;    // vertex index (1-based) of lattice key r * W + c
-    std::vector<long long> VtOf;   // texture index (1-based) of lattice key r * W + c
+    TADbl3D Expected;            // the grid the reader should recover
+    std::vector<long long> VOf;  // vertex index (1-based) of lattice key r * W + c
+    std::vector<long long> VtOf; // texture index (1-based) of lattice key r * W + c
 };
 
 // A quad mesh over a facesU x facesV lattice. Vertices are written in reverse lattice
@@ -78,25 +79,28 @@ TLatticeMesh MakeLatticeMesh(int facesU, int facesV, bool closedColumns = false)
     const int w = facesU + 1;
     const int h = facesV + 1;
     TLatticeMesh m;
-    m.Expected.assign(static_cast<std::size_t>(h), std::vector<TDbl3D>(static_cast<std::size_t>(w)));
+    m.Expected.assign(
+        static_cast<std::size_t>(h), std::vector<TDbl3D>(static_cast<std::size_t>(w)));
     const int cols = closedColumns ? facesU : w;
     const int count = cols * h;
     std::vector<long long>& vertexOf = m.VOf;
     vertexOf.resize(static_cast<std::size_t>(w * h));
     for (int r = 0; r < h; ++r) {
         for (int c = 0; c < cols; ++c) {
-            const long long index = count - (r * cols + c);  // reverse order, 1-based
+            const long long index = count - (r * cols + c); // reverse order, 1-based
             vertexOf[static_cast<std::size_t>(r * w + c)] = index;
         }
         if (closedColumns)
-            vertexOf[static_cast<std::size_t>(r * w + facesU)] = vertexOf[static_cast<std::size_t>(r * w)];
+            vertexOf[static_cast<std::size_t>(r * w + facesU)] =
+                vertexOf[static_cast<std::size_t>(r * w)];
     }
     m.Mesh.V.resize(static_cast<std::size_t>(count));
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c) {
             const int sc = (closedColumns && c == facesU) ? 0 : c;
             const TDbl3D p = LatticePoint(sc, r, facesU, facesV);
-            m.Mesh.V[static_cast<std::size_t>(vertexOf[static_cast<std::size_t>(r * w + c)] - 1)] = p;
+            m.Mesh.V[static_cast<std::size_t>(vertexOf[static_cast<std::size_t>(r * w + c)] - 1)] =
+                p;
             m.Expected[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = p;
         }
     m.VtOf.resize(static_cast<std::size_t>(w * h));
@@ -111,7 +115,8 @@ TLatticeMesh MakeLatticeMesh(int facesU, int facesV, bool closedColumns = false)
     };
     for (int r = 0; r < facesV; ++r)
         for (int c = 0; c < facesU; ++c)
-            m.Mesh.F.push_back({corner(c, r), corner(c + 1, r), corner(c + 1, r + 1), corner(c, r + 1)});
+            m.Mesh.F.push_back(
+                {corner(c, r), corner(c + 1, r), corner(c + 1, r + 1), corner(c, r + 1)});
     return m;
 }
 
@@ -167,9 +172,8 @@ TEST_F(ObjTest, AutoDetectResolvesTheStitchingFromTheSeams)
         TStitchType Expected;
     };
     const TCase cases[] = {
-        {false, stAutoDetect, stPlane},
-        {true, stAutoDetect, stCylinder},
-        {true, stTorus, stTorus},  // a request other than auto detection is kept
+        {false, stAutoDetect, stPlane}, {true, stAutoDetect, stCylinder},
+        {true, stTorus, stTorus}, // a request other than auto detection is kept
     };
     for (const TCase& tc : cases) {
         SCOPED_TRACE(int(tc.ClosedColumns) * 10 + int(tc.Requested));
@@ -185,7 +189,7 @@ TEST_F(ObjTest, GridIsFittedUniformlyIntoTheSculptRange)
 {
     TLatticeMesh m = MakeLatticeMesh(8, 8);
     for (auto& v : m.Mesh.V)
-        v = {v[0] * 8.0, v[1] * 2.0, 0.25};  // X spans [-4, 4], Y [-1, 1]
+        v = {v[0] * 8.0, v[1] * 2.0, 0.25}; // X spans [-4, 4], Y [-1, 1]
     TStitchType st = stPlane;
     const TADbl3D grid = Read(m.Mesh.Text(), st);
     ASSERT_EQ(grid.size(), 9u);
@@ -196,7 +200,7 @@ TEST_F(ObjTest, GridIsFittedUniformlyIntoTheSculptRange)
             maxX = std::max(maxX, p[0]);
             minY = std::min(minY, p[1]);
             maxY = std::max(maxY, p[1]);
-            EXPECT_EQ(p[2], 0.0);  // a flat axis becomes 0
+            EXPECT_EQ(p[2], 0.0); // a flat axis becomes 0
         }
     EXPECT_DOUBLE_EQ(minX, -0.9921875);
     EXPECT_DOUBLE_EQ(maxX, 1.0);
@@ -295,14 +299,14 @@ TEST_F(ObjTest, FirstTextureEntryInListOrderWinsOverFaceOrder)
 TEST_F(ObjTest, BadVertexIndexLeavesThePointAtZero)
 {
     struct TCase {
-        const char* Corner;  // replaces every corner on lattice point (2, 2)
-        bool Zero;           // false: the index is not an integer and counts as vertex 1
+        const char* Corner; // replaces every corner on lattice point (2, 2)
+        bool Zero;          // false: the index is not an integer and counts as vertex 1
     };
     const TCase cases[] = {
         {"0", true},
         {"-1", true},
         {"-2147483648", true},
-        {"26", true},          // one past the 25 vertices
+        {"26", true}, // one past the 25 vertices
         {"2147483647", true},
         {"99999999999999999999", false},
         {"abc", false},
@@ -357,7 +361,8 @@ TEST_F(ObjTest, CornersWithoutTextureIndexAndUnusedPointsStayZero)
 
     // Corners written without "/" name no texture entry.
     const TLatticeMesh full = MakeLatticeMesh(4, 4);
-    const std::string text = full.Mesh.Text(false, [](long long v, long long) { return std::to_string(v); });
+    const std::string text =
+        full.Mesh.Text(false, [](long long v, long long) { return std::to_string(v); });
     EXPECT_EQ(Read(text, st), zeros);
 }
 
@@ -368,14 +373,16 @@ TObjMesh MakeFanSphere()
 {
     constexpr int kFaces = 32;
     TObjMesh mesh;
-    mesh.V.push_back({0.0, 0.0, -0.75});  // 1: bottom pole
+    mesh.V.push_back({0.0, 0.0, -0.75}); // 1: bottom pole
     // Rings 1 ... 31, 32 vertices each (the seam column shares column 0's vertex).
     for (int r = 1; r < kFaces; ++r)
         for (int c = 0; c < kFaces; ++c)
             mesh.V.push_back({double(c) / 64.0 - 0.25, double(r) / 64.0, -0.5 + r / 64.0});
-    mesh.V.push_back({0.0, 0.0, 0.75});  // top pole
+    mesh.V.push_back({0.0, 0.0, 0.75}); // top pole
     const long long topPole = static_cast<long long>(mesh.V.size());
-    auto ring = [](int r, int c) { return 2 + static_cast<long long>(r - 1) * kFaces + (c % kFaces); };
+    auto ring = [](int r, int c) {
+        return 2 + static_cast<long long>(r - 1) * kFaces + (c % kFaces);
+    };
     for (int r = 0; r <= kFaces; ++r)
         for (int c = 0; c <= kFaces; ++c)
             mesh.VT.emplace_back(double(c) / kFaces, double(r) / kFaces);
@@ -384,14 +391,11 @@ TObjMesh MakeFanSphere()
         mesh.F.push_back({{1, vt(c, 0)}, {ring(1, c + 1), vt(c + 1, 1)}, {ring(1, c), vt(c, 1)}});
     for (int r = 1; r < kFaces - 1; ++r)
         for (int c = 0; c < kFaces; ++c)
-            mesh.F.push_back({{ring(r, c), vt(c, r)},
-                              {ring(r, c + 1), vt(c + 1, r)},
-                              {ring(r + 1, c + 1), vt(c + 1, r + 1)},
-                              {ring(r + 1, c), vt(c, r + 1)}});
+            mesh.F.push_back({{ring(r, c), vt(c, r)}, {ring(r, c + 1), vt(c + 1, r)},
+                {ring(r + 1, c + 1), vt(c + 1, r + 1)}, {ring(r + 1, c), vt(c, r + 1)}});
     for (int c = 0; c < kFaces; ++c)
-        mesh.F.push_back({{topPole, vt(c + 1, kFaces)},
-                          {ring(kFaces - 1, c), vt(c, kFaces - 1)},
-                          {ring(kFaces - 1, c + 1), vt(c + 1, kFaces - 1)}});
+        mesh.F.push_back({{topPole, vt(c + 1, kFaces)}, {ring(kFaces - 1, c), vt(c, kFaces - 1)},
+            {ring(kFaces - 1, c + 1), vt(c + 1, kFaces - 1)}});
     return mesh;
 }
 
@@ -428,7 +432,7 @@ TEST_F(ObjTest, UnrecognisedLatticeFallsBackToTheSphereReader)
 {
     struct TCase {
         const char* Name;
-        std::string Texture;  // the vt lines
+        std::string Texture; // the vt lines
     };
     const TCase cases[] = {
         {"1/32 by 1/3", "vt 0.03125 0.333333\nvt 1 1\n"},
@@ -453,19 +457,20 @@ struct TSphereCase {
     int Count, Width, Height;
 };
 
-class SphereObjTest : public ObjTest, public ::testing::WithParamInterface<TSphereCase> {};
+class SphereObjTest : public ObjTest, public ::testing::WithParamInterface<TSphereCase> { };
 
 TEST_P(SphereObjTest, VertexCountSelectsTheSizeAndFillsFromPoleToPole)
 {
     const TSphereCase tc = GetParam();
     std::vector<TDbl3D> v;
-    std::string text = "# sphere\nvt 0.5 0.5\n";  // one vt only: no lattice
+    std::string text = "# sphere\nvt 0.5 0.5\n"; // one vt only: no lattice
     for (int i = 0; i < tc.Count; ++i) {
         const TDbl3D p{(i % 97) / 128.0, (i % 13) / 64.0 - 0.125, -(i % 31) / 32.0};
         v.push_back(p);
-        text += "v " + FormatFixed(p[0], 10) + " " + FormatFixed(p[1], 10) + " " + FormatFixed(p[2], 10) + "\n";
+        text += "v " + FormatFixed(p[0], 10) + " " + FormatFixed(p[1], 10) + " " +
+            FormatFixed(p[2], 10) + "\n";
         if (i % 100 == 0)
-            text += "vn 0 0 1\n";  // only "v " lines count here
+            text += "vn 0 0 1\n"; // only "v " lines count here
     }
     TStitchType st = stTorus;
     TADbl3D grid;
@@ -489,10 +494,9 @@ TEST_P(SphereObjTest, VertexCountSelectsTheSizeAndFillsFromPoleToPole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SphereObjTest,
-                         ::testing::Values(TSphereCase{994, 33, 33}, TSphereCase{770, 257, 5},
-                                           TSphereCase{898, 129, 9}, TSphereCase{962, 65, 17},
-                                           TSphereCase{1010, 17, 65}, TSphereCase{1018, 9, 129},
-                                           TSphereCase{1022, 5, 257}));
+    ::testing::Values(TSphereCase{994, 33, 33}, TSphereCase{770, 257, 5}, TSphereCase{898, 129, 9},
+        TSphereCase{962, 65, 17}, TSphereCase{1010, 17, 65}, TSphereCase{1018, 9, 129},
+        TSphereCase{1022, 5, 257}));
 
 TEST_F(ObjTest, UnlistedVertexCountGivesThe32x32Sphere)
 {
@@ -523,7 +527,7 @@ TEST_F(ObjTest, SphereLinesOfOtherPartCountsFillNothing)
     EXPECT_EQ(grid[0][0], (TDbl3D{0, 0, -0.5}));
     EXPECT_EQ(grid[1][0], (TDbl3D{2, 0, 0}));
     EXPECT_EQ(grid[31][31], (TDbl3D{993, 0, 0}));
-    EXPECT_EQ(grid[32][0], (TDbl3D{0, 0, 0}));  // the top pole never came
+    EXPECT_EQ(grid[32][0], (TDbl3D{0, 0, 0})); // the top pole never came
 }
 
 TEST_F(ObjTest, HostileNumbersGiveFiniteGrids)
@@ -581,4 +585,4 @@ TEST_F(ObjTest, LoadSculptFileReadsObjByExtension)
     }
 }
 
-}  // namespace
+} // namespace

@@ -79,12 +79,13 @@ const std::string kSmallGridFile =
     for (std::size_t r = 0; r < a.size(); ++r) {
         if (a[r].size() != b[r].size())
             return ::testing::AssertionFailure()
-                   << "row " << r << " length " << a[r].size() << " vs " << b[r].size();
+                << "row " << r << " length " << a[r].size() << " vs " << b[r].size();
         for (std::size_t c = 0; c < a[r].size(); ++c)
             for (int k = 0; k < 3; ++k)
                 if (!(std::fabs(a[r][c][k] - b[r][c][k]) <= 0.5e-8))
-                    return ::testing::AssertionFailure() << "point " << r << "," << c << " axis " << k << ": "
-                                                         << a[r][c][k] << " vs " << b[r][c][k];
+                    return ::testing::AssertionFailure()
+                        << "point " << r << "," << c << " axis " << k << ": " << a[r][c][k]
+                        << " vs " << b[r][c][k];
     }
     return ::testing::AssertionSuccess();
 }
@@ -93,7 +94,7 @@ std::string ObjectFile(const std::string& body)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
            "<document version=\"ROSKA PROJECT Object DATA Ver1.0\">\r\n" +
-           body + "</document>\r\n";
+        body + "</document>\r\n";
 }
 
 TEST(XmlLineBuilders, ExactText)
@@ -109,14 +110,17 @@ TEST(XmlLineBuilders, ExactText)
         {XmlBoolElement("flipX", false), "<flipX>False</flipX>"},
         {XmlPairElement("offset", 0.5, -1.0), "<offset>0.50000000 -1.00000000</offset>"},
         {XmlTripleElement("position", {1.0, -2.5, 0.123456789}),
-         "<position>1.00000000 -2.50000000 0.12345679</position>"},
-        {XmlTripleElement("scale", {10.0, 0.0, 123.0}), "<scale>10.00000000 0.00000000 123.00000000</scale>"},
-        {XmlObjectLine(stSphere, 33, 33), "<object stitching_type=\"Sphere\" width=\"33\" height=\"33\" />"},
+            "<position>1.00000000 -2.50000000 0.12345679</position>"},
+        {XmlTripleElement("scale", {10.0, 0.0, 123.0}),
+            "<scale>10.00000000 0.00000000 123.00000000</scale>"},
+        {XmlObjectLine(stSphere, 33, 33),
+            "<object stitching_type=\"Sphere\" width=\"33\" height=\"33\" />"},
         {XmlObjectLine(stCylinder, 5, 257),
-         "<object stitching_type=\"Cylinder\" width=\"5\" height=\"257\" />"},
-        {XmlObjectLine(stPlane, 2, 3), "<object stitching_type=\"Plane\" width=\"2\" height=\"3\" />"},
+            "<object stitching_type=\"Cylinder\" width=\"5\" height=\"257\" />"},
+        {XmlObjectLine(stPlane, 2, 3),
+            "<object stitching_type=\"Plane\" width=\"2\" height=\"3\" />"},
         {XmlValueLine(12, 7, {0.5, -0.25, 1.0}),
-         "<value left=\"12\" top=\"7\">0.50000000 -0.25000000 1.00000000</value>"},
+            "<value left=\"12\" top=\"7\">0.50000000 -0.25000000 1.00000000</value>"},
         {XmlEmptyValueLine(0, 32), "<value left=\"0\" top=\"32\" />"},
     };
     for (const auto& tc : cases)
@@ -138,10 +142,11 @@ TEST_F(ObjectXmlTest, WrittenFileMatchesGoldenBytes)
 
 TEST_F(ObjectXmlTest, EmptyGridWritesHeaderOnly)
 {
-    EXPECT_EQ(ObjectXmlText(stSphere, {}), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                                           "<document version=\"ROSKA PROJECT Object DATA Ver1.0\">\r\n"
-                                           "<author></author>\r\n"
-                                           "</document>\r\n");
+    EXPECT_EQ(ObjectXmlText(stSphere, {}),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+        "<document version=\"ROSKA PROJECT Object DATA Ver1.0\">\r\n"
+        "<author></author>\r\n"
+        "</document>\r\n");
 }
 
 TEST_F(ObjectXmlTest, AuthorIsEscapedAndIgnoredOnReading)
@@ -172,11 +177,11 @@ TEST_F(ObjectXmlTest, WriteIntoMissingFolderRaises)
 TEST_F(ObjectXmlTest, SculptedPrimElement)
 {
     EXPECT_EQ(SculptedPrimXmlText("/some/folder/R&D.tga", stTorus, kSmallGrid),
-              "<sculpted_prim>\r\n"
-              "<name>R&amp;D.tga</name>\r\n" +
-                  kSmallGridFile.substr(kSmallGridFile.find("<object"),
-                                        kSmallGridFile.find("</document>") - kSmallGridFile.find("<object")) +
-                  "</sculpted_prim>\r\n");
+        "<sculpted_prim>\r\n"
+        "<name>R&amp;D.tga</name>\r\n" +
+            kSmallGridFile.substr(kSmallGridFile.find("<object"),
+                kSmallGridFile.find("</document>") - kSmallGridFile.find("<object")) +
+            "</sculpted_prim>\r\n");
     EXPECT_EQ(SculptedPrimXmlText("rock.tga", stSphere, {}), "");
 
     // The escaped name reads back as the prim's name.
@@ -194,7 +199,7 @@ public:
     {
         Saved = std::setlocale(LC_NUMERIC, nullptr);
         for (const char* name :
-             {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8"}) {
+            {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8"}) {
             if (std::setlocale(LC_NUMERIC, name) && std::localeconv()->decimal_point[0] == ',') {
                 Name = name;
                 try {
@@ -234,16 +239,16 @@ TEST_F(ObjectXmlTest, RoundTripToEightDecimalsUnderCommaLocale)
     struct {
         int Width, Height;
         TStitchType Type;
-    } const cases[] = {
-        {33, 33, stSphere}, {257, 5, stTorus}, {5, 257, stCylinder}, {2, 3, stPlane}, {40, 7, stTorus}};
+    } const cases[] = {{33, 33, stSphere}, {257, 5, stTorus}, {5, 257, stCylinder}, {2, 3, stPlane},
+        {40, 7, stTorus}};
     for (const auto& tc : cases) {
         SCOPED_TRACE(std::to_string(tc.Width) + " x " + std::to_string(tc.Height));
         TADbl3D grid;
         NewGrid(grid, tc.Width, tc.Height);
         for (int r = 0; r < tc.Height; ++r)
             for (int c = 0; c < tc.Width; ++c)
-                grid[r][c] = {std::sin(r * 0.37 + c * 0.11) * 0.99, std::cos(r * 0.13 - c * 0.7) * 0.99,
-                              (r * 31 + c * 17) % 255 / 128.0 - 0.99};
+                grid[r][c] = {std::sin(r * 0.37 + c * 0.11) * 0.99,
+                    std::cos(r * 0.13 - c * 0.7) * 0.99, (r * 31 + c * 17) % 255 / 128.0 - 0.99};
         const std::string name = Folder + "round.xml";
         WriteObjectXml(name, tc.Type, grid);
         const std::string text = ReadWholeFile(name);
@@ -266,31 +271,33 @@ TEST_F(ObjectXmlTest, ReadErrorsAreReported)
     struct {
         const char* Label;
         std::string Text;
-        std::string Message;  // exact, or a prefix when PrefixOnly
+        std::string Message; // exact, or a prefix when PrefixOnly
         bool PrefixOnly;
     } const cases[] = {
-        {"other root", "<?xml version=\"1.0\"?>\r\n<project version=\"ROSKA PROJECT Object DATA Ver1.0\"/>",
-         "XML Read Error: document not found.", false},
+        {"other root",
+            "<?xml version=\"1.0\"?>\r\n<project version=\"ROSKA PROJECT Object DATA Ver1.0\"/>",
+            "XML Read Error: document not found.", false},
         {"version differs in one character",
-         "<document version=\"ROSKA PROJECT Object DATA Ver1.1\">" + goodObject + "</document>",
-         "XML Read Error: ROSKA header not found.", false},
+            "<document version=\"ROSKA PROJECT Object DATA Ver1.1\">" + goodObject + "</document>",
+            "XML Read Error: ROSKA header not found.", false},
         {"version missing", "<document>" + goodObject + "</document>",
-         "XML Read Error: ROSKA header not found.", false},
+            "XML Read Error: ROSKA header not found.", false},
         {"project version is not an object file",
-         "<document version=\"ROSKA PROJECT Project DATA Ver 1.0\"></document>",
-         "XML Read Error: ROSKA header not found.", false},
+            "<document version=\"ROSKA PROJECT Project DATA Ver 1.0\"></document>",
+            "XML Read Error: ROSKA header not found.", false},
         {"malformed", ObjectFile(goodObject).substr(0, 150), "XML Read Error: ", true},
         {"empty file", "", "XML Read Error: ", true},
         {"not XML", "P3 64 64\n", "XML Read Error: ", true},
         {"huge width",
-         ObjectFile("<object stitching_type=\"Plane\" width=\"100000000\" height=\"100000000\" />"),
-         "XML Read Error: grid size 100000000 x 100000000 is out of range.", false},
+            ObjectFile(
+                "<object stitching_type=\"Plane\" width=\"100000000\" height=\"100000000\" />"),
+            "XML Read Error: grid size 100000000 x 100000000 is out of range.", false},
         {"width 258", ObjectFile("<object width=\"258\" height=\"2\" />"),
-         "XML Read Error: grid size 258 x 2 is out of range.", false},
+            "XML Read Error: grid size 258 x 2 is out of range.", false},
         {"width 1", ObjectFile("<object width=\"1\" height=\"33\" />"),
-         "XML Read Error: grid size 1 x 33 is out of range.", false},
+            "XML Read Error: grid size 1 x 33 is out of range.", false},
         {"negative height", ObjectFile("<object width=\"5\" height=\"-3\" />"),
-         "XML Read Error: grid size 5 x -3 is out of range.", false},
+            "XML Read Error: grid size 5 x -3 is out of range.", false},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.Label);
@@ -341,7 +348,7 @@ TEST_F(ObjectXmlTest, ErrorKeepsWhatWasRead)
     ReadText(ObjectFile("<object stitching_type=\"Cylinder\" width=\"3\" height=\"2\" />\r\n"
                         "<vertex><value left=\"2\" top=\"1\">0.5 0.25 -0.5</value></vertex>\r\n"
                         "<object stitching_type=\"Torus\" width=\"3000\" height=\"2\" />\r\n"),
-             st, grid);
+        st, grid);
     ASSERT_EQ(Recorder.Messages.size(), 1u);
     EXPECT_EQ(st, stCylinder);
     ASSERT_EQ(grid.size(), 2u);
@@ -358,7 +365,7 @@ TEST_F(ObjectXmlTest, EachObjectElementStartsANewGrid)
                         "<object stitching_type=\"Torus\" width=\"2\" height=\"2\" />\r\n"
                         "<vertex><value left=\"1\" top=\"1\">0.25 0.25 0.25</value></vertex>\r\n"
                         "<vertex><value left=\"1\" top=\"0\">-0.25 0 0</value></vertex>\r\n"),
-             st, grid);
+        st, grid);
     EXPECT_TRUE(Recorder.Messages.empty());
     EXPECT_EQ(st, stTorus);
     const TADbl3D expected = {{{0, 0, 0}, {-0.25, 0, 0}}, {{0, 0, 0}, {0.25, 0.25, 0.25}}};
@@ -366,7 +373,8 @@ TEST_F(ObjectXmlTest, EachObjectElementStartsANewGrid)
 
     // Values before any "object" element fill the 33 x 33 grid the reader starts with.
     st = stPlane;
-    ReadText(ObjectFile("<vertex><value left=\"32\" top=\"32\">0.5 0.5 0.5</value></vertex>\r\n"), st, grid);
+    ReadText(ObjectFile("<vertex><value left=\"32\" top=\"32\">0.5 0.5 0.5</value></vertex>\r\n"),
+        st, grid);
     ASSERT_EQ(grid.size(), 33u);
     EXPECT_EQ(grid[32][32], (TDbl3D{0.5, 0.5, 0.5}));
     EXPECT_EQ(st, stPlane);
@@ -392,14 +400,15 @@ TEST_F(ObjectXmlTest, StitchingTypeNames)
     struct {
         const char* Attr;
         TStitchType Expected;
-    } const cases[] = {{"torus", stTorus},   {"TORUS", stTorus}, {"Plane", stPlane}, {"cylinder", stCylinder},
-                       {"Sphere", stSphere}, {"cone", stSphere}, {"", stSphere},     {"Torus ", stSphere}};
+    } const cases[] = {{"torus", stTorus}, {"TORUS", stTorus}, {"Plane", stPlane},
+        {"cylinder", stCylinder}, {"Sphere", stSphere}, {"cone", stSphere}, {"", stSphere},
+        {"Torus ", stSphere}};
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.Attr);
         TStitchType st = stAutoDetect;
         TADbl3D grid;
-        ReadText(
-            ObjectFile(std::string("<object stitching_type=\"") + tc.Attr + "\" width=\"2\" height=\"2\" />"),
+        ReadText(ObjectFile(std::string("<object stitching_type=\"") + tc.Attr +
+                     "\" width=\"2\" height=\"2\" />"),
             st, grid);
         EXPECT_EQ(st, tc.Expected);
     }
@@ -427,7 +436,7 @@ TEST_F(ObjectXmlTest, ValuesOutsideTheGridAreSkipped)
                         "<other left=\"0\" top=\"0\">0.5 0.5 0.5</other>\r\n"
                         "<value left=\"1\" top=\"0\">0.125 -0.25 1</value>\r\n"
                         "</vertex>\r\n"),
-             st, grid);
+        st, grid);
     EXPECT_TRUE(Recorder.Messages.empty());
     const TADbl3D expected = {
         {{0, 0, 0}, {0.125, -0.25, 1}, {0, 0, 0}},
@@ -440,12 +449,13 @@ TEST_F(ObjectXmlTest, ReadGridIsFittedUniformly)
 {
     TStitchType st = stSphere;
     TADbl3D grid;
-    ReadText(ObjectFile("<object stitching_type=\"Plane\" width=\"2\" height=\"2\" />\r\n<vertex>\r\n"
-                        "<value left=\"0\" top=\"0\">-2 -1 0</value>\r\n"
-                        "<value left=\"1\" top=\"0\">2 1 0</value>\r\n"
-                        "<value left=\"0\" top=\"1\">0 0 0</value>\r\n"
-                        "<value left=\"1\" top=\"1\">0 0 0</value>\r\n</vertex>\r\n"),
-             st, grid);
+    ReadText(
+        ObjectFile("<object stitching_type=\"Plane\" width=\"2\" height=\"2\" />\r\n<vertex>\r\n"
+                   "<value left=\"0\" top=\"0\">-2 -1 0</value>\r\n"
+                   "<value left=\"1\" top=\"0\">2 1 0</value>\r\n"
+                   "<value left=\"0\" top=\"1\">0 0 0</value>\r\n"
+                   "<value left=\"1\" top=\"1\">0 0 0</value>\r\n</vertex>\r\n"),
+        st, grid);
     EXPECT_EQ(grid[0][0], (TDbl3D{-0.9921875, -0.494140625, 0.0}));
     EXPECT_EQ(grid[0][1], (TDbl3D{1.0, 0.501953125, 0.0}));
 }
@@ -473,7 +483,8 @@ TEST(ParseTriple, Table)
         SCOPED_TRACE(tc.Text);
         EXPECT_EQ(ParseTriple(tc.Text), tc.Expected);
     }
-    EXPECT_EQ(ParseTriple(std::string_view("1 2 3\0 4", 8)), (TDbl3D{1, 2, 3})) << "text ends at NUL";
+    EXPECT_EQ(ParseTriple(std::string_view("1 2 3\0 4", 8)), (TDbl3D{1, 2, 3}))
+        << "text ends at NUL";
 }
 
 TEST(ParsePair, Table)
@@ -482,8 +493,12 @@ TEST(ParsePair, Table)
         const char* Text;
         double Lo, Hi, Def, A, B;
     } const cases[] = {
-        {"0.5 -0.25", -1, 1, 7, 0.5, -0.25}, {"3 -5", -1, 1, 7, 1, -1},  {"0.5", -1, 1, 7, 7, 7},
-        {"1 2 3", 0.1, 4, 1, 1, 1},          {"x 2", 0.1, 4, 1, 0.1, 2}, {"", -1, 1, 0, 0, 0},
+        {"0.5 -0.25", -1, 1, 7, 0.5, -0.25},
+        {"3 -5", -1, 1, 7, 1, -1},
+        {"0.5", -1, 1, 7, 7, 7},
+        {"1 2 3", 0.1, 4, 1, 1, 1},
+        {"x 2", 0.1, 4, 1, 0.1, 2},
+        {"", -1, 1, 0, 0, 0},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.Text);
@@ -504,12 +519,12 @@ TEST(ParseAngleVector, Table)
         {"<1, 2, 3>", -10, 10, {1, 2, 3}},
         {"<1.5,-2,370>", -360, 360, {1.5, -2, 360}},
         {"<0.5 0.25 0.125>", -10, 10, {0.5, 0.25, 0.125}},
-        {"<1,2>", -10, 10, {0, 0, 0}},    // shorter than 7 characters
-        {"<1,2,34", -10, 10, {1, 2, 3}},  // last character dropped whatever it is
+        {"<1,2>", -10, 10, {0, 0, 0}},   // shorter than 7 characters
+        {"<1,2,34", -10, 10, {1, 2, 3}}, // last character dropped whatever it is
         {"<1, x, 3>", -10, 10, {1, 0, 3}},
         {"<1, 2, 3, 4>", -10, 10, {0, 0, 0}},
-        {"<1, 2, 3,>", -10, 10, {0, 0, 0}},    // a final comma makes a fourth item
-        {"<1,,3.25>", -10, 10, {1, 0, 3.25}},  // empty item between commas
+        {"<1, 2, 3,>", -10, 10, {0, 0, 0}},   // a final comma makes a fourth item
+        {"<1,,3.25>", -10, 10, {1, 0, 3.25}}, // empty item between commas
         {"<-20, 0.001, 5>", 0.01, 10, {0.01, 0.01, 5}},
     };
     for (const auto& tc : cases) {
@@ -582,4 +597,4 @@ TEST_F(ObjectXmlTest, LoadSculptFileReadsXml)
     EXPECT_TRUE(Recorder.Messages.empty());
 }
 
-}  // namespace
+} // namespace

@@ -16,7 +16,8 @@ constexpr double kPi = std::numbers::pi;
 
 std::string Str(const TDbl3D& v)
 {
-    return "(" + std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " + std::to_string(v[2]) + ")";
+    return "(" + std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " + std::to_string(v[2]) +
+        ")";
 }
 
 void ExpectPoint(const TDbl3D& expected, const TDbl3D& actual)
@@ -46,12 +47,12 @@ TEST(Primitives, SizeFromName)
         {"32", 33, 33},
         {"1x2x3", 33, 33},
         {"", 33, 33},
-        {"8 x 16", 9, 17},       // blanks around the delimiter belong to it
-        {"8 16", 9, 17},         // a blank separates parts as well
+        {"8 x 16", 9, 17}, // blanks around the delimiter belong to it
+        {"8 16", 9, 17},   // a blank separates parts as well
         {"  8x16  ", 9, 17},
-        {"32x", 33, 33},         // trailing delimiter: an empty second part
+        {"32x", 33, 33}, // trailing delimiter: an empty second part
         {"x", 33, 33},
-        {"4X4", 33, 33},         // only a lower-case x delimits
+        {"4X4", 33, 33}, // only a lower-case x delimits
         {"16x8.tga", 17, 33},
         {"C:/dir/box.tga", 33, 33},
         {"1x1", 2, 2},
@@ -102,7 +103,7 @@ TEST(Primitives, UnknownTypeLeavesZeros)
 
 TEST(Primitives, SphereNineByFive)
 {
-    const TADbl3D g = Make("8x4", stSphere);  // E = 1
+    const TADbl3D g = Make("8x4", stSphere); // E = 1
     ASSERT_EQ(5u, g.size());
     const double zs[] = {-kR, -kR, 0.0, kR, kR};
     for (int row = 0; row < 5; ++row) {
@@ -119,7 +120,7 @@ TEST(Primitives, SphereNineByFive)
 
 TEST(Primitives, SphereWithEightRowsStepsTheWallByTwoFifths)
 {
-    const TADbl3D g = Make("4x7", stSphere);  // Height 8, E = 1, wall rows 1 .. 6
+    const TADbl3D g = Make("4x7", stSphere); // Height 8, E = 1, wall rows 1 .. 6
     ASSERT_EQ(8u, g.size());
     for (int row = 1; row <= 6; ++row) {
         SCOPED_TRACE(row);
@@ -131,19 +132,26 @@ TEST(Primitives, SphereWithEightRowsStepsTheWallByTwoFifths)
 
 TEST(Primitives, SphereThirtyThreeHasDiscCapsAndAWall)
 {
-    const TADbl3D g = Make("32x32", stSphere);  // E = 8
+    const TADbl3D g = Make("32x32", stSphere); // E = 8
     struct Case {
         int row;
         double radius, z;
     } cases[] = {
-        {0, 0, -kR},           {1, kR / 8, -kR},   {7, 7 * kR / 8, -kR}, {8, kR, -kR},
-        {16, kR, 0},           {24, kR, kR},        {25, 7 * kR / 8, kR}, {31, kR / 8, kR},
-        {32, 0, kR},           {12, kR, -kR / 2},
+        {0, 0, -kR},
+        {1, kR / 8, -kR},
+        {7, 7 * kR / 8, -kR},
+        {8, kR, -kR},
+        {16, kR, 0},
+        {24, kR, kR},
+        {25, 7 * kR / 8, kR},
+        {31, kR / 8, kR},
+        {32, 0, kR},
+        {12, kR, -kR / 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
         ExpectPoint({c.radius, 0, c.z}, g[c.row][0]);
-        const double th = 8 * 2 * kPi / 32;  // column 8: a quarter turn
+        const double th = 8 * 2 * kPi / 32; // column 8: a quarter turn
         ExpectPoint({c.radius * std::cos(th), c.radius * std::sin(th), c.z}, g[c.row][8]);
     }
 }
@@ -155,11 +163,11 @@ TEST(Primitives, TorusNineByNine)
     EXPECT_NEAR(0.387868, g[1][0][0], 1e-6);
     EXPECT_NEAR(-0.212132, g[1][0][2], 1e-6);
     ExpectPoint({0.3, 0, 0}, g[0][0]);    // inner equator
-    ExpectPoint({0.6, 0, -0.3}, g[2][0]);  // a quarter of the way up
+    ExpectPoint({0.6, 0, -0.3}, g[2][0]); // a quarter of the way up
     ExpectPoint({0.9, 0, 0}, g[4][0]);    // outer equator
     ExpectPoint({0, 0.9, 0}, g[4][2]);
-    ExpectPoint({0.3, 0, 0}, g[8][0]);    // phi = 2 pi closes the tube
-    ExpectPoint(g[3][0], g[3][8]);         // theta = 2 pi closes the ring
+    ExpectPoint({0.3, 0, 0}, g[8][0]); // phi = 2 pi closes the tube
+    ExpectPoint(g[3][0], g[3][8]);     // theta = 2 pi closes the ring
 }
 
 TEST(Primitives, PlaneFiveByFive)
@@ -214,4 +222,4 @@ TEST(Primitives, PrimCreationClosesTheSphereSeam)
     ExpectPoint({kR, 0, 0}, prim.Grid[16][32]);
 }
 
-}  // namespace
+} // namespace

@@ -33,7 +33,7 @@ class TRecordingReporter final : public TScReporter {
 public:
     void ShowMessage(const std::string& text) override { Messages.push_back(text); }
     void ShowWarnings(const std::string& text) override { Messages.push_back(text); }
-    void Beep() override {}
+    void Beep() override { }
     std::vector<std::string> Messages;
 };
 
@@ -57,8 +57,14 @@ protected:
 
     std::string Folder() const { return Dir.path().toStdString() + "/"; }
     std::string Path(const std::string& name) const { return Folder() + name; }
-    bool Exists(const std::string& name) const { return QFileInfo::exists(QString::fromStdString(Path(name))); }
-    qint64 SizeOf(const std::string& name) const { return QFileInfo(QString::fromStdString(Path(name))).size(); }
+    bool Exists(const std::string& name) const
+    {
+        return QFileInfo::exists(QString::fromStdString(Path(name)));
+    }
+    qint64 SizeOf(const std::string& name) const
+    {
+        return QFileInfo(QString::fromStdString(Path(name))).size();
+    }
     std::vector<std::string> Files() const
     {
         std::vector<std::string> names;
@@ -75,7 +81,8 @@ protected:
 TEST_F(PrimsTest, AcquireSharesByFileNameAndReleaseFreesAtZero)
 {
     const TADbl3D grid = ByteGrid(33, 33, 1);
-    const std::string rock = SaveSculptFile(Path("rock.tga"), stPlane, grid, kDefaultTgaSize, false);
+    const std::string rock =
+        SaveSculptFile(Path("rock.tga"), stPlane, grid, kDefaultTgaSize, false);
     ASSERT_EQ(rock, Path("rock.tga"));
 
     TScPrims prims;
@@ -95,14 +102,14 @@ TEST_F(PrimsTest, AcquireSharesByFileNameAndReleaseFreesAtZero)
     prims.Release(rock);
     EXPECT_EQ(prims.Count(), 0);
     EXPECT_EQ(prims.FindByName(rock), nullptr);
-    prims.Release(rock);  // unknown names are ignored
+    prims.Release(rock); // unknown names are ignored
     EXPECT_EQ(prims.Count(), 0);
 }
 
 TEST_F(PrimsTest, NamesMatchExactlyAndCaseSensitively)
 {
     TScPrims prims;
-    TScPrim& a = prims.Acquire(Path("rock.tga"), stSphere);  // no such file: the fallback shape
+    TScPrim& a = prims.Acquire(Path("rock.tga"), stSphere); // no such file: the fallback shape
     EXPECT_EQ(a.FileName, Path("rock.tga"));
     EXPECT_EQ(a.Grid.size(), 33u);
     TScPrim& b = prims.Acquire(Path("Rock.tga"), stSphere);
@@ -122,7 +129,7 @@ TEST_F(PrimsTest, GeneratedShapesGetUniqueNamesAndAreNeverShared)
     EXPECT_EQ(second.FileName, "32x32_2");
     EXPECT_EQ(first.RefCount, 1);
     EXPECT_EQ(second.RefCount, 1);
-    EXPECT_EQ(first.StitchType, stSphere);  // auto detection resolves to SPHERE
+    EXPECT_EQ(first.StitchType, stSphere); // auto detection resolves to SPHERE
     EXPECT_EQ(first.Grid.size(), 33u);
 
     TScPrim& wide = prims.Acquire("256x4", stPlane);
@@ -156,9 +163,9 @@ TEST_F(PrimsTest, AddLoadedSkipsOnlyKnownNamesWithExtension)
     const TADbl3D a = ByteGrid(5, 5, 1);
     const TADbl3D b = ByteGrid(5, 5, 2);
     prims.AddLoaded("rock.tga", stPlane, a);
-    prims.AddLoaded("rock.tga", stPlane, b);  // already there: nothing happens
+    prims.AddLoaded("rock.tga", stPlane, b); // already there: nothing happens
     prims.AddLoaded("32x32_1", stPlane, a);
-    prims.AddLoaded("32x32_1", stPlane, b);  // no extension: added again
+    prims.AddLoaded("32x32_1", stPlane, b); // no extension: added again
     ASSERT_EQ(prims.Count(), 3);
     EXPECT_EQ(prims[0].Grid, a);
     EXPECT_EQ(prims[0].RefCount, 0);
@@ -204,7 +211,7 @@ TEST_F(PrimsTest, SnapshotPairsEveryPrimWithAnEqualCopy)
     ASSERT_EQ(shared.RefCount, 2);
 
     TScPrims target;
-    target.Acquire("4x4", stPlane);  // whatever the target held is freed first
+    target.Acquire("4x4", stPlane); // whatever the target held is freed first
     TScPrimTbl table{{nullptr, nullptr}};
     source.Snapshot(target, table);
     ASSERT_EQ(table.size(), 3u);
@@ -257,7 +264,8 @@ TEST_F(PrimsTest, SaveToFolderRenamesWhenTheFileDiffers)
 {
     const TADbl3D old = ByteGrid(33, 33, 4);
     ASSERT_FALSE(SaveSculptFile(Path("rock.tga"), stPlane, old, kDefaultTgaSize, false).empty());
-    ASSERT_FALSE(SaveSculptFile(Path("rock_001.tga"), stPlane, old, kDefaultTgaSize, false).empty());
+    ASSERT_FALSE(
+        SaveSculptFile(Path("rock_001.tga"), stPlane, old, kDefaultTgaSize, false).empty());
 
     TScPrim prim("rock.tga", ByteGrid(33, 33, 5), stPlane);
     SaveToFolder(prim, Folder(), ".tga", false, kDefaultTgaSize);
@@ -282,7 +290,9 @@ TEST_F(PrimsTest, SaveToFolderRenamesWhenTheFileDiffers)
 
 TEST_F(PrimsTest, SaveToFolderOverwritesWhenAllowed)
 {
-    ASSERT_FALSE(SaveSculptFile(Path("rock.tga"), stPlane, ByteGrid(33, 33, 4), kDefaultTgaSize, true).empty());
+    ASSERT_FALSE(
+        SaveSculptFile(Path("rock.tga"), stPlane, ByteGrid(33, 33, 4), kDefaultTgaSize, true)
+            .empty());
     TScPrim prim("rock.tga", ByteGrid(33, 33, 5), stPlane);
     SaveToFolder(prim, Folder(), ".tga", true, kDefaultTgaSize);
     EXPECT_EQ(prim.FileName, "rock.tga");
@@ -299,7 +309,7 @@ TEST_F(PrimsTest, SaveToFolderExtensionAndName)
     struct TCase {
         const char* FileName;
         const char* Ext;
-        const char* Written;  // the file made in the empty folder and the prim's new name
+        const char* Written; // the file made in the empty folder and the prim's new name
     };
     const TCase cases[] = {
         {"/some/where/rock.tga", ".tga", "rock.tga"},
@@ -308,9 +318,9 @@ TEST_F(PrimsTest, SaveToFolderExtensionAndName)
         {"rock.xml", "", "rock.xml"},
         {"32x32_1", "", "32x32_1.xml"},
         {"32x32_1", ".tga", "32x32_1.tga"},
-        {"rock.TGA", "", "rock.tga"},   // images are written with lower-case extensions
-        {"rock.bmp", "", "rock.tga"},   // a ".bmp" request is written as TGA
-        {"rock.obj", "", "rock.xml"},   // OBJ is read only: the grid goes to object XML
+        {"rock.TGA", "", "rock.tga"}, // images are written with lower-case extensions
+        {"rock.bmp", "", "rock.tga"}, // a ".bmp" request is written as TGA
+        {"rock.obj", "", "rock.xml"}, // OBJ is read only: the grid goes to object XML
         {"rock.dat", "", "rock.xml"},
     };
     for (const TCase& tc : cases) {
@@ -348,7 +358,8 @@ TEST_F(PrimsTest, SaveAllWritesEveryPrimAsTga)
     prims.AddLoaded("a.xml", stPlane, ByteGrid(33, 33, 1));
     prims.AddLoaded("b", stPlane, ByteGrid(65, 17, 2));
     prims.Acquire("32x32", stPlane);
-    prims.SaveAll(Dir.path().toStdString(), false, kDefaultTgaSize);  // the separator is added when missing
+    prims.SaveAll(
+        Dir.path().toStdString(), false, kDefaultTgaSize); // the separator is added when missing
     EXPECT_EQ(prims[0].FileName, "a.tga");
     EXPECT_EQ(prims[1].FileName, "b.tga");
     EXPECT_EQ(prims[2].FileName, "32x32_1.tga");
@@ -357,21 +368,21 @@ TEST_F(PrimsTest, SaveAllWritesEveryPrimAsTga)
 
 TEST_F(PrimsTest, XmlTextIsTheSculptedPrimElement)
 {
-    const TADbl3D grid{{{-0.5, 0.25, 1.0}, {0.125, 0.0, -0.9921875}},
-                       {{0.0, 0.0, 0.0}, {1.0, 1.0, 1.0}}};
+    const TADbl3D grid{
+        {{-0.5, 0.25, 1.0}, {0.125, 0.0, -0.9921875}}, {{0.0, 0.0, 0.0}, {1.0, 1.0, 1.0}}};
     const TScPrim prim("some/folder/rock.tga", grid, stPlane);
     EXPECT_EQ(GetXmlText(prim),
-              "<sculpted_prim>\r\n"
-              "<name>rock.tga</name>\r\n"
-              "<object stitching_type=\"Plane\" width=\"2\" height=\"2\" />\r\n"
-              "<vertex>\r\n"
-              "<value left=\"0\" top=\"0\">-0.50000000 0.25000000 1.00000000</value>\r\n"
-              "<value left=\"1\" top=\"0\">0.12500000 0.00000000 -0.99218750</value>\r\n"
-              "<value left=\"0\" top=\"1\">0.00000000 0.00000000 0.00000000</value>\r\n"
-              "<value left=\"1\" top=\"1\">1.00000000 1.00000000 1.00000000</value>\r\n"
-              "</vertex>\r\n"
-              "</sculpted_prim>\r\n");
+        "<sculpted_prim>\r\n"
+        "<name>rock.tga</name>\r\n"
+        "<object stitching_type=\"Plane\" width=\"2\" height=\"2\" />\r\n"
+        "<vertex>\r\n"
+        "<value left=\"0\" top=\"0\">-0.50000000 0.25000000 1.00000000</value>\r\n"
+        "<value left=\"1\" top=\"0\">0.12500000 0.00000000 -0.99218750</value>\r\n"
+        "<value left=\"0\" top=\"1\">0.00000000 0.00000000 0.00000000</value>\r\n"
+        "<value left=\"1\" top=\"1\">1.00000000 1.00000000 1.00000000</value>\r\n"
+        "</vertex>\r\n"
+        "</sculpted_prim>\r\n");
     EXPECT_EQ(GetXmlText(TScPrim("empty", TADbl3D{}, stPlane)), "");
 }
 
-}  // namespace
+} // namespace

@@ -38,12 +38,13 @@ TEST(WorldLodTest, SamplingOfKnownMapSizes)
         {64, 64, TWorldLod::Low, 9, 9, Steps(9, 8), Steps(9, 8)},
         {32, 32, TWorldLod::High, 17, 17, Steps(17, 2), Steps(17, 2)},
         {32, 32, TWorldLod::Medium, 17, 17, Steps(17, 2), Steps(17, 2)},
-        {128, 32, TWorldLod::Lowest, 5, 10, {0, 14, 28, 42, 56, 71, 85, 99, 113, 128}, {0, 8, 16, 24, 32}},
+        {128, 32, TWorldLod::Lowest, 5, 10, {0, 14, 28, 42, 56, 71, 85, 99, 113, 128},
+            {0, 8, 16, 24, 32}},
         {1024, 16, TWorldLod::High, 5, 257, Steps(257, 4), Steps(5, 4)},
     };
     for (const TCase& tc : cases) {
         SCOPED_TRACE(std::to_string(tc.Width) + " x " + std::to_string(tc.Height) + " " +
-                     WorldLodName(tc.Lod));
+            WorldLodName(tc.Lod));
         const TWorldSampling s = WorldSampling(tc.Width, tc.Height, WorldLodSides(tc.Lod));
         EXPECT_EQ(s.Rows, tc.Rows);
         EXPECT_EQ(s.Columns, tc.Columns);
@@ -63,11 +64,11 @@ TEST(WorldLodTest, StitchingMovesTheEdgePixelsInsideTheMap)
         int Y;
     };
     const std::vector<TCase> cases = {
-        {stSphere, 0, 1, 32, 0},   // first row: the middle pixel
-        {stSphere, 6, 2, 32, 63},  // y = H: the middle pixel of the top line
-        {stSphere, 3, 6, 0, 32},   // x = W wraps
+        {stSphere, 0, 1, 32, 0},  // first row: the middle pixel
+        {stSphere, 6, 2, 32, 63}, // y = H: the middle pixel of the top line
+        {stSphere, 3, 6, 0, 32},  // x = W wraps
         {stSphere, 3, 1, 10, 32},
-        {stTorus, 6, 6, 0, 0},     // both wrap
+        {stTorus, 6, 6, 0, 0}, // both wrap
         {stTorus, 0, 1, 10, 0},
         {stCylinder, 6, 6, 0, 63}, // x wraps, y stays on the top line
         {stPlane, 6, 6, 63, 63},   // nothing wraps
@@ -76,7 +77,7 @@ TEST(WorldLodTest, StitchingMovesTheEdgePixelsInsideTheMap)
     const TWorldSampling s = WorldSampling(64, 64, 6);
     for (const TCase& tc : cases) {
         SCOPED_TRACE("type " + std::to_string(tc.Type) + " at " + std::to_string(tc.I) + ", " +
-                     std::to_string(tc.J));
+            std::to_string(tc.J));
         const TWorldPixel p = WorldPixelAt(s, tc.Type, tc.I, tc.J);
         EXPECT_EQ(p.X, tc.X);
         EXPECT_EQ(p.Y, tc.Y);
@@ -115,8 +116,8 @@ TEST(WorldLodTest, GridFromSculptGridMatchesTheWrittenMap)
             for (TWorldLod lod : kWorldLods) {
                 for (TStitchType type : {stSphere, stTorus, stPlane, stCylinder}) {
                     SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + " at " +
-                                 std::to_string(tgaSize) + ", " + WorldLodName(lod) + ", type " +
-                                 std::to_string(type));
+                        std::to_string(tgaSize) + ", " + WorldLodName(lod) + ", type " +
+                        std::to_string(type));
                     const TADbl3D direct = WorldGridFromSculptGrid(grid, tgaSize / 32, type, lod);
                     const TWorldSampling s = WorldSamplingOfSculptGrid(grid, tgaSize / 32, lod);
                     EXPECT_EQ(s.Width, image.width());
@@ -149,7 +150,8 @@ TEST(WorldLodTest, LargestLodDistanceIsToTheCoarseSurface)
     TADbl3D flat(5, std::vector<TDbl3D>(5));
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 5; ++c)
-            flat[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = {c / 4.0, r / 4.0, 0.0};
+            flat[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = {
+                c / 4.0, r / 4.0, 0.0};
     const TADbl3D corners = {{flat[0][0], flat[0][4]}, {flat[4][0], flat[4][4]}};
     TADbl3D bump = flat;
     bump[2][2][2] = 0.5;
@@ -157,8 +159,7 @@ TEST(WorldLodTest, LargestLodDistanceIsToTheCoarseSurface)
     lifted[0][0][2] = 0.3;
     // Points that slide along the surface move it nowhere.
     TADbl3D slid = {{flat[0][0], flat[0][2], flat[0][4]},
-                    {{0.0, 0.4, 0.0}, {0.5, 0.4, 0.0}, {1.0, 0.4, 0.0}},
-                    {flat[4][0], flat[4][2], flat[4][4]}};
+        {{0.0, 0.4, 0.0}, {0.5, 0.4, 0.0}, {1.0, 0.4, 0.0}}, {flat[4][0], flat[4][2], flat[4][4]}};
     // The first row collapsed into one point, as at a sphere's pole.
     const TADbl3D pole = {{{0.5, 0.0, 0.0}, {0.5, 0.0, 0.0}}, {flat[4][0], flat[4][4]}};
     struct TCase {

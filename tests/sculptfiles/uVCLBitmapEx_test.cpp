@@ -23,7 +23,7 @@
 namespace {
 
 using TBytes = std::vector<std::uint8_t>;
-using TPixels = std::vector<std::vector<QRgb>>;  // [y][x]
+using TPixels = std::vector<std::vector<QRgb>>; // [y][x]
 
 class PictureFiles : public ::testing::Test {
 protected:
@@ -79,9 +79,9 @@ void ExpectSamePicture(const TVCLBitmapEx& a, const TVCLBitmapEx& b)
 std::uint32_t Be32(const std::string& s, std::size_t i)
 {
     return std::uint32_t{static_cast<std::uint8_t>(s[i])} << 24 |
-           std::uint32_t{static_cast<std::uint8_t>(s[i + 1])} << 16 |
-           std::uint32_t{static_cast<std::uint8_t>(s[i + 2])} << 8 |
-           static_cast<std::uint8_t>(s[i + 3]);
+        std::uint32_t{static_cast<std::uint8_t>(s[i + 1])} << 16 |
+        std::uint32_t{static_cast<std::uint8_t>(s[i + 2])} << 8 |
+        static_cast<std::uint8_t>(s[i + 3]);
 }
 
 struct TChunk {
@@ -116,7 +116,7 @@ std::string WithPngSize(std::string png, std::uint32_t width, std::uint32_t heig
 // ------------------------------------------------ PNG files made with libpng
 
 struct TPngText {
-    int Compression;  // PNG_TEXT_COMPRESSION_NONE, _zTXt, PNG_ITXT_COMPRESSION_NONE
+    int Compression; // PNG_TEXT_COMPRESSION_NONE, _zTXt, PNG_ITXT_COMPRESSION_NONE
     std::string Key;
     std::string Text;
 };
@@ -127,13 +127,13 @@ struct TPngSpec {
     int BitDepth = 8;
     int ColorType = PNG_COLOR_TYPE_RGB;
     int Interlace = PNG_INTERLACE_NONE;
-    std::vector<TBytes> Rows;  // packed as in the file
+    std::vector<TBytes> Rows; // packed as in the file
     std::vector<png_color> Palette;
     std::vector<png_byte> PaletteAlpha;
     bool GrayKey = false;
     png_uint_16 GrayKeyValue = 0;
-    std::vector<TPngText> TextsBefore;  // in front of the image data
-    std::vector<TPngText> TextsAfter;   // behind it
+    std::vector<TPngText> TextsBefore; // in front of the image data
+    std::vector<TPngText> TextsAfter;  // behind it
 };
 
 struct TPngBuild {
@@ -149,7 +149,9 @@ void AppendPng(png_structp png, png_bytep data, png_size_t count)
         ->append(reinterpret_cast<const char*>(data), count);
 }
 
-void FlushPng(png_structp) {}
+void FlushPng(png_structp)
+{
+}
 
 std::vector<png_text> ToPngTexts(const std::vector<TPngText>& texts)
 {
@@ -174,13 +176,13 @@ bool RunPngBuild(const TPngSpec& layout, TPngBuild& b)
         return false;
     }
     png_set_write_fn(png, &b.Out, AppendPng, FlushPng);
-    png_set_IHDR(png, info, layout.Width, layout.Height, layout.BitDepth, layout.ColorType, layout.Interlace,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, layout.Width, layout.Height, layout.BitDepth, layout.ColorType,
+        layout.Interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!layout.Palette.empty())
         png_set_PLTE(png, info, layout.Palette.data(), static_cast<int>(layout.Palette.size()));
     if (!layout.PaletteAlpha.empty())
         png_set_tRNS(png, info, layout.PaletteAlpha.data(),
-                     static_cast<int>(layout.PaletteAlpha.size()), nullptr);
+            static_cast<int>(layout.PaletteAlpha.size()), nullptr);
     if (layout.GrayKey) {
         png_color_16 key{};
         key.gray = layout.GrayKeyValue;
@@ -309,9 +311,8 @@ TEST_F(PictureFiles, AdobeCmykJpegBecomesRgb)
     ASSERT_EQ(pic.Width(), 16);
     ASSERT_EQ(pic.Height(), 8);
     EXPECT_FALSE(pic.AlphaDefined);
-    const QRgb bars[8] = {qRgb(255, 0, 0),     qRgb(0, 255, 0), qRgb(0, 0, 255),
-                          qRgb(255, 255, 255), qRgb(0, 0, 0),   qRgb(200, 100, 50),
-                          qRgb(255, 255, 0),   qRgb(30, 60, 90)};
+    const QRgb bars[8] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255),
+        qRgb(0, 0, 0), qRgb(200, 100, 50), qRgb(255, 255, 0), qRgb(30, 60, 90)};
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         const QRgb p = pic.Image.pixel(2 * i, 4);
@@ -338,11 +339,8 @@ TEST_F(PictureFiles, FormatFollowsExtensionWhateverItsCase)
     const struct {
         const char* Name;
         const char* Magic;
-    } cases[] = {{"a.JpG", "\xFF\xD8"},
-                 {"a.Jpeg", "\xFF\xD8"},
-                 {"a.pSd", "8BPS"},
-                 {"a.BMP", "BM"},
-                 {"a.pNg", "\x89PNG"}};
+    } cases[] = {{"a.JpG", "\xFF\xD8"}, {"a.Jpeg", "\xFF\xD8"}, {"a.pSd", "8BPS"}, {"a.BMP", "BM"},
+        {"a.pNg", "\x89PNG"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         std::string out;
@@ -386,7 +384,7 @@ TEST_F(PictureFiles, UnknownExtensionReadsAndWritesNothing)
 TEST_F(PictureFiles, PngRoundTripKeepsAuthorAndAlpha)
 {
     const TPixels pixels = {{qRgba(1, 2, 3, 0), qRgba(250, 128, 7, 77)},
-                            {qRgba(0, 0, 0, 255), qRgba(255, 255, 255, 1)}};
+        {qRgba(0, 0, 0, 255), qRgba(255, 255, 255, 1)}};
     for (const bool alpha : {true, false}) {
         SCOPED_TRACE(alpha ? "RGBA" : "RGB");
         TVCLBitmapEx pic = MakePicture(pixels, alpha);
@@ -396,9 +394,9 @@ TEST_F(PictureFiles, PngRoundTripKeepsAuthorAndAlpha)
         const std::vector<TChunk> chunks = PngChunks(bytes);
         ASSERT_FALSE(chunks.empty());
         ASSERT_EQ(chunks[0].Type, "IHDR");
-        EXPECT_EQ(chunks[0].Data[8], 8);              // bit depth
-        EXPECT_EQ(chunks[0].Data[9], alpha ? 6 : 2);  // RGBA : RGB
-        EXPECT_EQ(chunks[0].Data[12], 0);             // not interlaced
+        EXPECT_EQ(chunks[0].Data[8], 8);             // bit depth
+        EXPECT_EQ(chunks[0].Data[9], alpha ? 6 : 2); // RGBA : RGB
+        EXPECT_EQ(chunks[0].Data[12], 0);            // not interlaced
 
         TVCLBitmapEx back;
         back.TgaAuthor = "stale";
@@ -408,8 +406,8 @@ TEST_F(PictureFiles, PngRoundTripKeepsAuthorAndAlpha)
         EXPECT_EQ(back.AlphaDefined, alpha);
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 2; ++x)
-                EXPECT_EQ(back.Image.pixel(x, y),
-                          alpha ? pixels[y][x] : pixels[y][x] | 0xFF000000u);
+                EXPECT_EQ(
+                    back.Image.pixel(x, y), alpha ? pixels[y][x] : pixels[y][x] | 0xFF000000u);
     }
 }
 
@@ -417,7 +415,7 @@ TEST_F(PictureFiles, PngAuthorIsWrittenAsLatin1)
 {
     const struct {
         std::string Written;
-        std::string Stored;  // Latin-1 bytes in the chunk
+        std::string Stored; // Latin-1 bytes in the chunk
         std::string Read;
     } cases[] = {
         {"", "", ""},
@@ -478,36 +476,29 @@ TEST_F(PictureFiles, PngAuthorIsTheLastAuthorTextChunk)
     };
     const TCase cases[] = {
         {"two tEXt",
-         {{PNG_TEXT_COMPRESSION_NONE, "Author", "first"},
-          {PNG_TEXT_COMPRESSION_NONE, "Title", "t"},
-          {PNG_TEXT_COMPRESSION_NONE, "Author", "second"}},
-         {},
-         "second"},
+            {{PNG_TEXT_COMPRESSION_NONE, "Author", "first"},
+                {PNG_TEXT_COMPRESSION_NONE, "Title", "t"},
+                {PNG_TEXT_COMPRESSION_NONE, "Author", "second"}},
+            {}, "second"},
         {"tEXt then zTXt",
-         {{PNG_TEXT_COMPRESSION_NONE, "Author", "first"},
-          {PNG_TEXT_COMPRESSION_zTXt, "Author", "zipped"}},
-         {},
-         "first"},
+            {{PNG_TEXT_COMPRESSION_NONE, "Author", "first"},
+                {PNG_TEXT_COMPRESSION_zTXt, "Author", "zipped"}},
+            {}, "first"},
         {"tEXt then iTXt",
-         {{PNG_TEXT_COMPRESSION_NONE, "Author", "first"},
-          {PNG_ITXT_COMPRESSION_NONE, "Author", utf8}},
-         {{PNG_ITXT_COMPRESSION_zTXt, "Author", "zipped international"}},
-         "first"},
-        {"iTXt and zTXt only",
-         {{PNG_ITXT_COMPRESSION_NONE, "Author", utf8}},
-         {{PNG_TEXT_COMPRESSION_zTXt, "Author", "zipped"}},
-         ""},
-        {"behind the image data wins",
-         {{PNG_TEXT_COMPRESSION_NONE, "Author", "first"}},
-         {{PNG_TEXT_COMPRESSION_NONE, "Comment", "c"},
-          {PNG_TEXT_COMPRESSION_NONE, "Author", "third"}},
-         "third"},
+            {{PNG_TEXT_COMPRESSION_NONE, "Author", "first"},
+                {PNG_ITXT_COMPRESSION_NONE, "Author", utf8}},
+            {{PNG_ITXT_COMPRESSION_zTXt, "Author", "zipped international"}}, "first"},
+        {"iTXt and zTXt only", {{PNG_ITXT_COMPRESSION_NONE, "Author", utf8}},
+            {{PNG_TEXT_COMPRESSION_zTXt, "Author", "zipped"}}, ""},
+        {"behind the image data wins", {{PNG_TEXT_COMPRESSION_NONE, "Author", "first"}},
+            {{PNG_TEXT_COMPRESSION_NONE, "Comment", "c"},
+                {PNG_TEXT_COMPRESSION_NONE, "Author", "third"}},
+            "third"},
         {"Latin-1 tEXt", {{PNG_TEXT_COMPRESSION_NONE, "Author", "Zo\xEB"}}, {}, "Zo\xC3\xAB"},
         {"other keywords only",
-         {{PNG_TEXT_COMPRESSION_NONE, "author", "lower case"},
-          {PNG_TEXT_COMPRESSION_NONE, "Title", "t"}},
-         {},
-         ""},
+            {{PNG_TEXT_COMPRESSION_NONE, "author", "lower case"},
+                {PNG_TEXT_COMPRESSION_NONE, "Title", "t"}},
+            {}, ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -561,27 +552,20 @@ TEST_F(PictureFiles, PngOfEveryKindBecomesArgb)
     s.Rows = {{0, 1}, {2, 0}};
     cases.push_back({"palette", s, false, {{red, green}, {blue, red}}});
     s.PaletteAlpha = {128};
-    cases.push_back({"palette with tRNS",
-                     s,
-                     true,
-                     {{qRgba(255, 0, 0, 128), green}, {blue, qRgba(255, 0, 0, 128)}}});
+    cases.push_back({"palette with tRNS", s, true,
+        {{qRgba(255, 0, 0, 128), green}, {blue, qRgba(255, 0, 0, 128)}}});
     s = TPngSpec();
     s.BitDepth = 16;
     s.Rows = {{0xFF, 0xFF, 0, 0, 0x80, 0x80, 0, 0, 0xFF, 0xFF, 1, 1},
-              {0x20, 0x20, 0x40, 0x40, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
-    cases.push_back({"rgb 16 bits",
-                     s,
-                     false,
-                     {{qRgba(255, 0, 128, 255), qRgba(0, 255, 1, 255)},
-                      {qRgba(32, 64, 0, 255), qRgba(255, 255, 255, 255)}}});
+        {0x20, 0x20, 0x40, 0x40, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+    cases.push_back({"rgb 16 bits", s, false,
+        {{qRgba(255, 0, 128, 255), qRgba(0, 255, 1, 255)},
+            {qRgba(32, 64, 0, 255), qRgba(255, 255, 255, 255)}}});
     s = TPngSpec();
     s.ColorType = PNG_COLOR_TYPE_RGB_ALPHA;
     s.Rows = {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}};
-    cases.push_back(
-        {"rgba",
-         s,
-         true,
-         {{qRgba(1, 2, 3, 4), qRgba(5, 6, 7, 8)}, {qRgba(9, 10, 11, 12), qRgba(13, 14, 15, 16)}}});
+    cases.push_back({"rgba", s, true,
+        {{qRgba(1, 2, 3, 4), qRgba(5, 6, 7, 8)}, {qRgba(9, 10, 11, 12), qRgba(13, 14, 15, 16)}}});
     s = TPngSpec();
     s.Width = 3;
     s.Height = 3;
@@ -590,8 +574,8 @@ TEST_F(PictureFiles, PngOfEveryKindBecomesArgb)
     for (int y = 0; y < 3; ++y) {
         s.Rows.emplace_back();
         for (int x = 0; x < 3; ++x) {
-            s.Rows.back().insert(s.Rows.back().end(), {static_cast<std::uint8_t>(50 * x),
-                                                       static_cast<std::uint8_t>(60 * y), 7});
+            s.Rows.back().insert(s.Rows.back().end(),
+                {static_cast<std::uint8_t>(50 * x), static_cast<std::uint8_t>(60 * y), 7});
             interlaced[y].push_back(qRgba(50 * x, 60 * y, 7, 255));
         }
     }
@@ -611,14 +595,12 @@ TEST_F(PictureFiles, PngWithHostileSizeIsRefused)
 {
     std::string small;
     ASSERT_TRUE(Gradient(2, 2).SaveToBytes("a.png", small));
-    for (const auto& size : {std::pair<std::uint32_t, std::uint32_t>{30000, 30000},
-                             {60000, 2},
-                             {20000, 3000},
-                             {4000, 4000}}) {
+    for (const auto& size : {std::pair<std::uint32_t, std::uint32_t>{30000, 30000}, {60000, 2},
+             {20000, 3000}, {4000, 4000}}) {
         SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second));
         TVCLBitmapEx pic = Sentinel();
-        EXPECT_THROW(pic.LoadFromBytes("a.png", WithPngSize(small, size.first, size.second)),
-                     TScError);
+        EXPECT_THROW(
+            pic.LoadFromBytes("a.png", WithPngSize(small, size.first, size.second)), TScError);
         ExpectSamePicture(pic, Sentinel());
     }
     // A text chunk claiming 1.6 GB right behind the header.
@@ -637,7 +619,7 @@ TEST_F(PictureFiles, PngWithHostileSizeIsRefused)
 TEST_F(PictureFiles, BmpRoundTripWithAndWithoutAlpha)
 {
     const TPixels pixels = {{qRgba(1, 2, 3, 0), qRgba(250, 128, 7, 77), qRgba(9, 8, 7, 255)},
-                            {qRgba(0, 0, 0, 255), qRgba(255, 255, 255, 1), qRgba(4, 5, 6, 200)}};
+        {qRgba(0, 0, 0, 255), qRgba(255, 255, 255, 1), qRgba(4, 5, 6, 200)}};
     for (const bool alpha : {true, false}) {
         SCOPED_TRACE(alpha ? "32 bits" : "24 bits");
         MakePicture(pixels, alpha).SaveToFile(Path("b.bmp"));
@@ -651,16 +633,15 @@ TEST_F(PictureFiles, BmpRoundTripWithAndWithoutAlpha)
         EXPECT_EQ(back.AlphaDefined, alpha);
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 3; ++x)
-                EXPECT_EQ(back.Image.pixel(x, y),
-                          alpha ? pixels[y][x] : pixels[y][x] | 0xFF000000u);
+                EXPECT_EQ(
+                    back.Image.pixel(x, y), alpha ? pixels[y][x] : pixels[y][x] | 0xFF000000u);
     }
 }
 
 TEST_F(PictureFiles, BmpRowsStoredTopDownReadLikeBottomUp)
 {
     // Three columns leave rows of 24-bit pixels padded.
-    const TPixels pixels = {
-        {qRgba(1, 2, 3, 0), qRgba(250, 128, 7, 77), qRgba(9, 8, 7, 255)},
+    const TPixels pixels = {{qRgba(1, 2, 3, 0), qRgba(250, 128, 7, 77), qRgba(9, 8, 7, 255)},
         {qRgba(0, 0, 0, 255), qRgba(255, 255, 255, 1), qRgba(4, 5, 6, 200)},
         {qRgba(90, 80, 70, 255), qRgba(11, 22, 33, 44), qRgba(200, 100, 50, 150)}};
     for (const bool alpha : {false, true}) {
@@ -730,7 +711,7 @@ TEST_F(PictureFiles, TgaKeepsAuthorAndAlphaFlag)
         EXPECT_TRUE(back.PngAuthor.empty());
         EXPECT_EQ(back.AlphaDefined, alpha);
         EXPECT_EQ(back.Image.pixel(2, 1),
-                  alpha ? pic.Image.pixel(2, 1) : pic.Image.pixel(2, 1) | 0xFF000000u);
+            alpha ? pic.Image.pixel(2, 1) : pic.Image.pixel(2, 1) | 0xFF000000u);
     }
 }
 
@@ -835,8 +816,8 @@ TEST_F(PictureFiles, TruncatedFilesRaiseOrReadNeverCrash)
 
     for (const TCase& c : cases) {
         for (std::size_t n = 0; n <= c.Bytes.size(); ++n) {
-            SCOPED_TRACE(c.Name + " cut at " + std::to_string(n) + " of " +
-                         std::to_string(c.Bytes.size()));
+            SCOPED_TRACE(
+                c.Name + " cut at " + std::to_string(n) + " of " + std::to_string(c.Bytes.size()));
             TVCLBitmapEx pic = Sentinel();
             const std::string_view bytes = std::string_view(c.Bytes).substr(0, n);
             if (n == c.Bytes.size()) {
@@ -900,4 +881,4 @@ TEST(TVCLBitmapEx, ResizeImageChangesSize)
     EXPECT_TRUE(pic.Empty());
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,7 @@
 namespace {
 
 using TBytes = std::vector<std::uint8_t>;
-using TPlane = std::vector<TBytes>;  // rows of one channel, as stored
+using TPlane = std::vector<TBytes>; // rows of one channel, as stored
 
 void Put16(std::string& out, unsigned v)
 {
@@ -49,7 +49,7 @@ TBytes PackRow(const TBytes& row)
         }
         out.push_back(static_cast<std::uint8_t>(lit - 1));
         out.insert(out.end(), row.begin() + static_cast<long>(i),
-                   row.begin() + static_cast<long>(i + lit));
+            row.begin() + static_cast<long>(i + lit));
         i += lit;
     }
     return out;
@@ -130,7 +130,7 @@ struct TDecodeCase {
     const char* Name;
     TPsdFile File;
     bool AlphaDefined;
-    std::vector<std::vector<QRgb>> Pixels;  // [y][x]
+    std::vector<std::vector<QRgb>> Pixels; // [y][x]
 };
 
 std::vector<TDecodeCase> DecodeCases()
@@ -161,11 +161,9 @@ std::vector<TDecodeCase> DecodeCases()
         cases.push_back({"gray", gray, false, grayPixels});
         TPsdFile grayAlpha = gray;
         grayAlpha.Planes.push_back(alpha);
-        cases.push_back({"gray+alpha",
-                         grayAlpha,
-                         true,
-                         {{qRgba(0, 0, 0, 0), qRgba(100, 100, 100, 128), qRgba(255, 255, 255, 255)},
-                          {qRgba(7, 7, 7, 1), qRgba(7, 7, 7, 2), qRgba(7, 7, 7, 3)}}});
+        cases.push_back({"gray+alpha", grayAlpha, true,
+            {{qRgba(0, 0, 0, 0), qRgba(100, 100, 100, 128), qRgba(255, 255, 255, 255)},
+                {qRgba(7, 7, 7, 1), qRgba(7, 7, 7, 2), qRgba(7, 7, 7, 3)}}});
 
         // 10 pixels per row: two bytes, most significant bit first, set = black.
         TPsdFile bitmap;
@@ -177,10 +175,8 @@ std::vector<TDecodeCase> DecodeCases()
         bitmap.Planes = {{{0b10100000, 0b01000000}, {0b00000001, 0b10111111}}};
         const QRgb k = qRgba(0, 0, 0, 255);
         const QRgb w = qRgba(255, 255, 255, 255);
-        cases.push_back({"bitmap",
-                         bitmap,
-                         false,
-                         {{k, w, k, w, w, w, w, w, w, k}, {w, w, w, w, w, w, w, k, k, w}}});
+        cases.push_back({"bitmap", bitmap, false,
+            {{k, w, k, w, w, w, w, w, w, k}, {w, w, w, w, w, w, w, k, k, w}}});
     }
     return cases;
 }
@@ -207,7 +203,7 @@ TEST(DecodePsd, SkipsResourcesAndLayerSectionsByLength)
     TPsdFile f = RgbFile(0);
     f.Resources = std::string("8BIM\x03\xED\0\0\0\0\0\x04"
                               "ABCD",
-                              16);
+        16);
     f.Layers = std::string(40, '\x7F');
     QImage image;
     bool alphaDefined = true;
@@ -314,7 +310,7 @@ TEST(DecodePsd, CorruptFilesRaiseAndLeavePictureUnchanged)
     TPsdFile longResources = RgbFile(0);
     longResources.Resources = "xxxx";
     std::string lying = BuildPsd(longResources);
-    lying[33] = '\x7F';  // the resource length
+    lying[33] = '\x7F'; // the resource length
     cases.push_back({"resource length past the end", lying});
     TPsdFile shortRow = RgbFile(1);
     shortRow.PackedRows = {{0x00, 1}, {0xFE, 1}, {0xFE, 1}, {0xFE, 1}, {0xFE, 1}, {0xFE, 1}};
@@ -376,16 +372,16 @@ TEST(EncodePsd, WritesRawRgbCompositeThatReadsBack)
     ASSERT_EQ(bytes.size(), 26u + 4 + 4 + 4 + 2 + 3 * 3 * 2);
     EXPECT_EQ(bytes.substr(0, 4), "8BPS");
     const auto at16 = [&](std::size_t i) {
-        return static_cast<unsigned>(static_cast<std::uint8_t>(bytes[i]) << 8 |
-                                     static_cast<std::uint8_t>(bytes[i + 1]));
+        return static_cast<unsigned>(
+            static_cast<std::uint8_t>(bytes[i]) << 8 | static_cast<std::uint8_t>(bytes[i + 1]));
     };
-    EXPECT_EQ(at16(4), 1u);                                    // version
-    EXPECT_EQ(at16(12), 3u);                                   // channels
-    EXPECT_EQ(at16(22), 8u);                                   // depth
-    EXPECT_EQ(at16(24), 3u);                                   // RGB
-    EXPECT_EQ(at16(38), 0u);                                   // raw data
-    EXPECT_EQ(static_cast<std::uint8_t>(bytes[40]), 0);        // R of (0,0)
-    EXPECT_EQ(static_cast<std::uint8_t>(bytes[40 + 6]), 100);  // G of (0,0)
+    EXPECT_EQ(at16(4), 1u);                                   // version
+    EXPECT_EQ(at16(12), 3u);                                  // channels
+    EXPECT_EQ(at16(22), 8u);                                  // depth
+    EXPECT_EQ(at16(24), 3u);                                  // RGB
+    EXPECT_EQ(at16(38), 0u);                                  // raw data
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[40]), 0);       // R of (0,0)
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[40 + 6]), 100); // G of (0,0)
 
     QImage back;
     bool alphaDefined = true;
@@ -397,4 +393,4 @@ TEST(EncodePsd, WritesRawRgbCompositeThatReadsBack)
             EXPECT_EQ(back.pixel(x, y), src.pixel(x, y) | 0xFF000000u);
 }
 
-}  // namespace
+} // namespace

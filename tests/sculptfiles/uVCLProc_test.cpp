@@ -58,13 +58,13 @@ std::string Difference(const QImage& got, const QImage& want)
     if (got.format() != want.format())
         return "formats differ";
     if (got.size() != want.size())
-        return "sizes differ: " + std::to_string(got.width()) + "x" + std::to_string(got.height()) + " vs " +
-               std::to_string(want.width()) + "x" + std::to_string(want.height());
+        return "sizes differ: " + std::to_string(got.width()) + "x" + std::to_string(got.height()) +
+            " vs " + std::to_string(want.width()) + "x" + std::to_string(want.height());
     for (int y = 0; y < got.height(); ++y)
         for (int x = 0; x < got.width(); ++x)
             if (PixelAt(got, x, y) != PixelAt(want, x, y))
-                return "pixel (" + std::to_string(x) + "," + std::to_string(y) + "): " + Hex(PixelAt(got, x, y)) +
-                       " vs " + Hex(PixelAt(want, x, y));
+                return "pixel (" + std::to_string(x) + "," + std::to_string(y) +
+                    "): " + Hex(PixelAt(got, x, y)) + " vs " + Hex(PixelAt(want, x, y));
     return {};
 }
 
@@ -100,11 +100,13 @@ double RefKernel(int filter, double t)
         return 0.0;
     case 6:
         if (t < 1.0)
-            return ((12.0 - 9.0 * B - 6.0 * C) * (t * tt) + (-18.0 + 12.0 * B + 6.0 * C) * tt + (6.0 - 2.0 * B)) / 6.0;
+            return ((12.0 - 9.0 * B - 6.0 * C) * (t * tt) + (-18.0 + 12.0 * B + 6.0 * C) * tt +
+                       (6.0 - 2.0 * B)) /
+                6.0;
         if (t < 2.0)
-            return ((-1.0 * B - 6.0 * C) * (t * tt) + (6.0 * B + 30.0 * C) * tt + (-12.0 * B - 48.0 * C) * t +
-                    (8.0 * B + 24.0 * C)) /
-                   6.0;
+            return ((-1.0 * B - 6.0 * C) * (t * tt) + (6.0 * B + 30.0 * C) * tt +
+                       (-12.0 * B - 48.0 * C) * t + (8.0 * B + 24.0 * C)) /
+                6.0;
         return 0.0;
     case 7:
         return t <= 0.5 ? 1.0 : 0.0;
@@ -116,10 +118,18 @@ double RefKernel(int filter, double t)
 double RefRadius(int filter)
 {
     switch (filter) {
-    case 1: case 2: case 7: case 8: return 1.0;
-    case 3: return 1.5;
-    case 4: case 6: return 2.0;
-    default: return 3.0;
+    case 1:
+    case 2:
+    case 7:
+    case 8:
+        return 1.0;
+    case 3:
+        return 1.5;
+    case 4:
+    case 6:
+        return 2.0;
+    default:
+        return 3.0;
     }
 }
 
@@ -135,7 +145,8 @@ struct TRefPosition {
 
 std::vector<TRefPosition> RefAxis(int srcLen, int dstLen, int filter)
 {
-    const double s = (srcLen == 1 || dstLen == 1) ? double(dstLen) / srcLen : double(dstLen - 1) / (srcLen - 1);
+    const double s =
+        (srcLen == 1 || dstLen == 1) ? double(dstLen) / srcLen : double(dstLen - 1) / (srcLen - 1);
     const double r = RefRadius(filter);
     std::vector<TRefPosition> out;
     for (int t = 0; t < dstLen; ++t) {
@@ -145,9 +156,11 @@ std::vector<TRefPosition> RefAxis(int srcLen, int dstLen, int filter)
         // All weights rounding to zero (extreme shrinking) retries at twice the
         // fixed-point scale until one survives.
         for (double scale = 1.0; pos.Taps.empty(); scale *= 2.0) {
-            for (long long j = (long long)std::floor(c - reach); j <= (long long)std::ceil(c + reach); ++j) {
-                const double w = s < 1.0 ? std::nearbyint(RefKernel(filter, (c - j) * s) * 256.0 * s * scale)
-                                         : std::nearbyint(RefKernel(filter, c - j) * 256.0);
+            for (long long j = (long long)std::floor(c - reach);
+                 j <= (long long)std::ceil(c + reach); ++j) {
+                const double w = s < 1.0
+                    ? std::nearbyint(RefKernel(filter, (c - j) * s) * 256.0 * s * scale)
+                    : std::nearbyint(RefKernel(filter, c - j) * 256.0);
                 if (w == 0.0)
                     continue;
                 long long idx = j < 0 ? -j : (j >= srcLen ? 2LL * srcLen - j - 1 : j);
@@ -166,7 +179,8 @@ std::vector<TRefPosition> RefAxis(int srcLen, int dstLen, int filter)
 
 std::uint8_t RefChannel(long long numerator, long long divisor)
 {
-    return (std::uint8_t)std::clamp<long long>(numerator / divisor, 0, 255);  // '/' truncates toward zero
+    return (std::uint8_t)std::clamp<long long>(
+        numerator / divisor, 0, 255); // '/' truncates toward zero
 }
 
 QImage RefResize(const QImage& src, int newWidth, int newHeight, int filter)
@@ -202,8 +216,8 @@ struct TSizeCase {
 
 std::string Describe(const TSizeCase& c, int filter)
 {
-    return std::to_string(c.SrcW) + "x" + std::to_string(c.SrcH) + " -> " + std::to_string(c.DstW) + "x" +
-           std::to_string(c.DstH) + " filter " + std::to_string(filter);
+    return std::to_string(c.SrcW) + "x" + std::to_string(c.SrcH) + " -> " + std::to_string(c.DstW) +
+        "x" + std::to_string(c.DstH) + " filter " + std::to_string(filter);
 }
 
 // --- Tests ----------------------------------------------------------------------------
@@ -248,14 +262,22 @@ TEST(ResizeImage32, VeryLargeWeightSumsMatchTheReference)
         EXPECT_EQ(Difference(ResizeImage32(src, 1, 3, Filter(filter)), want), "");
     }
     const QImage column = RandomPicture(2, 20000, 98);
-    EXPECT_EQ(Difference(ResizeImage32(column, 3, 1, TResampleFilter::Lanczos3), RefResize(column, 3, 1, 5)), "");
+    EXPECT_EQ(Difference(ResizeImage32(column, 3, 1, TResampleFilter::Lanczos3),
+                  RefResize(column, 3, 1, 5)),
+        "");
 }
 
 TEST(ResizeImage32, UniformPictureKeepsItsColour)
 {
     const TSizeCase cases[] = {
-        {64, 48, 17, 5}, {17, 5, 64, 48}, {1, 1, 6, 4},  {9, 1, 1, 7},
-        {2, 2, 7, 3},    {300, 200, 299, 201},          {1000, 3, 1, 2}, {20000, 1, 1, 1},
+        {64, 48, 17, 5},
+        {17, 5, 64, 48},
+        {1, 1, 6, 4},
+        {9, 1, 1, 7},
+        {2, 2, 7, 3},
+        {300, 200, 299, 201},
+        {1000, 3, 1, 2},
+        {20000, 1, 1, 1},
     };
     const QRgb colour = 0x80C03A11u;
     for (const TSizeCase& c : cases) {
@@ -291,7 +313,8 @@ TEST(ResizeImage32, LanczosGrowingKeepsSourcePixelsOnTheirGridPoints)
 
 TEST(ResizeImage32, LanczosGrowingPutsCornersOnCorners)
 {
-    const TSizeCase cases[] = {{10, 7, 23, 16}, {1000, 750, 1024, 1024}, {2, 3, 5, 3}, {1, 4, 3, 9}};
+    const TSizeCase cases[] = {
+        {10, 7, 23, 16}, {1000, 750, 1024, 1024}, {2, 3, 5, 3}, {1, 4, 3, 9}};
     for (const TSizeCase& c : cases) {
         SCOPED_TRACE(Describe(c, 5));
         const QImage src = RandomPicture(c.SrcW, c.SrcH, 3);
@@ -315,7 +338,9 @@ TEST(ResizeImage32, ThreadCountDoesNotChangeTheResult)
             ASSERT_EQ(one.size(), QSize(c.DstW, c.DstH));
             for (int threads : {0, 2, 3, 7}) {
                 SCOPED_TRACE(threads);
-                EXPECT_EQ(Difference(ResizeImage32(src, c.DstW, c.DstH, Filter(filter), threads), one), "");
+                EXPECT_EQ(
+                    Difference(ResizeImage32(src, c.DstW, c.DstH, Filter(filter), threads), one),
+                    "");
             }
         }
     }
@@ -334,7 +359,8 @@ TEST(ResizeImage32, NearestTakesTheTruncatedSourcePosition)
         ASSERT_EQ(got.size(), QSize(c.DstW, c.DstH));
         for (int y = 0; y < c.DstH; ++y)
             for (int x = 0; x < c.DstW; ++x)
-                EXPECT_EQ(got.pixel(x, y), src.pixel(x * 5 / c.DstW, y * 3 / c.DstH)) << x << "," << y;
+                EXPECT_EQ(got.pixel(x, y), src.pixel(x * 5 / c.DstW, y * 3 / c.DstH))
+                    << x << "," << y;
     }
     // 12 -> 5: target x takes source x * 12 / 5 = 0, 2, 4, 7, 9
     QImage row(12, 1, QImage::Format_ARGB32);
@@ -388,4 +414,4 @@ TEST(ResizeImage32, OtherFormatsAreConvertedFirst)
             EXPECT_EQ(qAlpha(got.pixel(x, y)), 255);
 }
 
-}  // namespace
+} // namespace

@@ -119,15 +119,16 @@ QImage Pattern(int width, int height)
     QImage image(width, height, QImage::Format_ARGB32);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgba((x * 4) & 0xFF, (y * 4) & 0xFF, (x * 7 + y * 13) & 0xFF,
-                                       (x * 5 + y * 3) & 0xFF));
+            image.setPixel(x, y,
+                qRgba((x * 4) & 0xFF, (y * 4) & 0xFF, (x * 7 + y * 13) & 0xFF,
+                    (x * 5 + y * 3) & 0xFF));
     return image;
 }
 
 std::uint16_t At16(const std::string& s, std::size_t i)
 {
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(s[i]) |
-                                      (static_cast<std::uint8_t>(s[i + 1]) << 8));
+    return static_cast<std::uint16_t>(
+        static_cast<std::uint8_t>(s[i]) | (static_cast<std::uint8_t>(s[i + 1]) << 8));
 }
 
 // --- Writing ----------------------------------------------------------------------
@@ -138,8 +139,8 @@ TEST(TgaWrite, Writes64x64TwentyFourBitFileByteForByte)
     const std::string file = EncodeTga(image, kAuthor, false);
 
     ASSERT_EQ(file.size(), 12307u + 495u + 26u);
-    const std::array<std::uint8_t, 19> header = {1,  0, 2, 0, 0, 0, 0, 0,    0, 0,
-                                                 0,  0, 64, 0, 64, 0, 24, 0x20, 0};
+    const std::array<std::uint8_t, 19> header = {
+        1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 64, 0, 64, 0, 24, 0x20, 0};
     for (std::size_t i = 0; i < header.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(static_cast<std::uint8_t>(file[i]), header[i]);
@@ -207,7 +208,7 @@ TEST(TgaWrite, OtherPixelFormatsWriteTheSameBytes)
 {
     const QImage argb = Pattern(7, 4);
     for (const QImage::Format format :
-         {QImage::Format_RGB32, QImage::Format_RGB888, QImage::Format_ARGB32_Premultiplied}) {
+        {QImage::Format_RGB32, QImage::Format_RGB888, QImage::Format_ARGB32_Premultiplied}) {
         SCOPED_TRACE(static_cast<int>(format));
         const QImage other = argb.convertToFormat(format);
         const QImage reference = other.convertToFormat(QImage::Format_ARGB32);
@@ -277,12 +278,8 @@ TEST(TgaRoundTrip, MissingFileRaises)
 // --- Reading hand-made files ------------------------------------------------------
 
 // A 3 x 2 picture; index = row * 3 + column, row 0 on top.
-const std::array<TPix, 6> kPicture = {{{10, 20, 30, 40},
-                                       {11, 21, 31, 41},
-                                       {12, 22, 32, 42},
-                                       {13, 23, 33, 43},
-                                       {14, 24, 34, 44},
-                                       {15, 25, 35, 45}}};
+const std::array<TPix, 6> kPicture = {{{10, 20, 30, 40}, {11, 21, 31, 41}, {12, 22, 32, 42},
+    {13, 23, 33, 43}, {14, 24, 34, 44}, {15, 25, 35, 45}}};
 
 struct TLayoutCase {
     const char* name;
@@ -361,9 +358,10 @@ struct TRleFixture {
 
 TRleFixture MakeRleFile(int bits, int descriptor)
 {
-    const auto pix = [](int k) { return TPix{static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(100 + k),
-                                             static_cast<std::uint8_t>(200 - k),
-                                             static_cast<std::uint8_t>(7 * k)}; };
+    const auto pix = [](int k) {
+        return TPix{static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(100 + k),
+            static_cast<std::uint8_t>(200 - k), static_cast<std::uint8_t>(7 * k)};
+    };
     THeaderFields f;
     f.imageType = 10;
     f.width = 8;
@@ -395,7 +393,7 @@ TRleFixture MakeRleFile(int bits, int descriptor)
     if ((descriptor & 0x20) == 0) // stored rows bottom-up
         for (int y = 0; y < 4; ++y)
             std::copy(stored.begin() + (3 - y) * 8, stored.begin() + (4 - y) * 8,
-                      r.expected.begin() + y * 8);
+                r.expected.begin() + y * 8);
     return r;
 }
 
@@ -482,12 +480,12 @@ TEST(TgaRead, AuthorComesOnlyFromAValidExtensionArea)
     } cases[] = {
         {"TGA 2.0", body + ExtensionAndFooter(body.size(), kAuthor), kAuthor},
         {"40 characters", body + ExtensionAndFooter(body.size(), std::string(40, 'x')),
-         std::string(40, 'x')},
+            std::string(40, 'x')},
         {"TGA 1.0, no footer", body, ""},
         {"extension offset 0", body + ExtensionAndFooter(0, kAuthor), ""},
         {"extension offset past the end", body + ExtensionAndFooter(1u << 20, kAuthor), ""},
-        {"author field past the end", body + ExtensionAndFooter(body.size() + 495 + 26 - 42, kAuthor),
-         ""},
+        {"author field past the end",
+            body + ExtensionAndFooter(body.size() + 495 + 26 - 42, kAuthor), ""},
         {"other signature", badSignature, ""},
     };
     for (const auto& c : cases) {
@@ -593,7 +591,8 @@ TEST(TgaRead, EveryPrefixOfARawFileReadsOrFailsCleanly)
         QImage picture = Pattern(6, 5);
         const std::string file = EncodeTga(picture, kAuthor, alpha);
         if (!alpha)
-            picture = picture.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_ARGB32);
+            picture = picture.convertToFormat(QImage::Format_RGB32)
+                          .convertToFormat(QImage::Format_ARGB32);
         CheckEveryPrefix(file, 19 + 6 * 5 * (alpha ? 4u : 3u), picture);
     }
 }
