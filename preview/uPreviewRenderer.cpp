@@ -196,7 +196,7 @@ const void* Offset(std::size_t bytes)
 TPreviewRenderer::TPreviewRenderer() = default;
 
 // GL objects can only go while their context is current; the owner calls Release
-// at that time (Qt's widget tells it through aboutToBeDestroyed).
+// at that time (the preview widget does so before its own context goes).
 TPreviewRenderer::~TPreviewRenderer() = default;
 
 void TPreviewRenderer::Initialize()
