@@ -144,8 +144,8 @@ void ProjectRow(
         screen[c] = ProjectPoint(side, world[c]);
 }
 
-// Marks the corners of the cells of row r that face the viewer in SurfacePoints
-// rows r and r + 1.
+// Marks the corners of the cells of one cell row that face the viewer, in the
+// surface rows above and below those cells.
 void MarkSurfaceCells(const TViewSide& side, const std::vector<TDbl3D>& normals,
     std::vector<bool>& upper, std::vector<bool>& lower)
 {
@@ -218,7 +218,7 @@ void TScObject::ClampScale()
 // One pass over the rows: each row's world and view points, then the normals and
 // surface marks of the cells above it, while both rows are still in the cache.
 // Many objects sharing a big prim are recomputed after every edit of it, and
-// passes of their own over the whole arrays cost about a third more.
+// separate passes over the whole arrays cost about a sixth more.
 void TScObject::Recompute()
 {
     ClampScale();
