@@ -36,14 +36,22 @@ void RecomputeEach(const std::vector<TScObject*>& objects)
     for (const TScObject* obj : objects)
         points += static_cast<long long>(obj->Width()) * obj->Height();
     // Starting a thread costs about as much as recomputing a few thousand points.
-    const int workers = objects.size() < 2 ? 1 : WorkerCount(points, 1LL << 15);
-    if (workers == 1) {
-        for (TScObject* obj : objects)
-            obj->Recompute();
-        return;
-    }
-    RunBands(workers, static_cast<int>(objects.size()),
+    const int count = static_cast<int>(objects.size());
+    RunBands(std::min(count, WorkerCount(points, 1LL << 15)), count,
         [&](int, int band) { objects[static_cast<std::size_t>(band)]->Recompute(); });
+}
+
+// The objects of items for which take(object) holds, in list order.
+template <class TTake>
+std::vector<TScObject*> ObjectsWhere(
+    const std::vector<std::unique_ptr<TScObject>>& items, const TTake& take)
+{
+    std::vector<TScObject*> objects;
+    objects.reserve(items.size());
+    for (const auto& obj : items)
+        if (take(*obj))
+            objects.push_back(obj.get());
+    return objects;
 }
 
 } // namespace
@@ -334,12 +342,8 @@ void TScObjects::PrimChanged()
     // Sharing is by the prim itself: two prims may carry one file name after both
     // were saved into one folder, and only the edited one has changed.
     const TScPrim* prim = &Active->Prim();
-    std::vector<TScObject*> sharers;
-    sharers.reserve(FItems.size());
-    for (auto& obj : FItems)
-        if (&obj->Prim() == prim)
-            sharers.push_back(obj.get());
-    RecomputeEach(sharers);
+    RecomputeEach(
+        ObjectsWhere(FItems, [prim](const TScObject& obj) { return &obj.Prim() == prim; }));
     UpdateFrame(false);
 }
 
@@ -352,32 +356,20 @@ void TScObjects::ViewChanged()
 
 void TScObjects::RecomputeAll()
 {
-    std::vector<TScObject*> all;
-    all.reserve(FItems.size());
-    for (auto& obj : FItems)
-        all.push_back(obj.get());
-    RecomputeEach(all);
+    RecomputeEach(ObjectsWhere(FItems, [](const TScObject&) { return true; }));
     UpdateFrame(true);
 }
 
 void TScObjects::RecomputeSelected()
 {
-    std::vector<TScObject*> chosen;
-    chosen.reserve(FItems.size());
-    for (auto& obj : FItems)
-        if (obj->Selected && !obj->Locked)
-            chosen.push_back(obj.get());
-    RecomputeEach(chosen);
+    RecomputeEach(
+        ObjectsWhere(FItems, [](const TScObject& obj) { return obj.Selected && !obj.Locked; }));
     UpdateFrame(true);
 }
 
 void TScObjects::UpdateTextures()
 {
-    std::vector<TScObject*> all;
-    all.reserve(FItems.size());
-    for (auto& obj : FItems)
-        all.push_back(obj.get());
-    UpdateTextureImages(all);
+    UpdateTextureImages(ObjectsWhere(FItems, [](const TScObject&) { return true; }));
 }
 
 void TScObjects::UpdateFrame(bool withCentre)
