@@ -41,13 +41,16 @@ inline TLanes3D SubLanes(const TDbl3D& a0, const TDbl3D& b0, const TDbl3D& a1, c
         TLanes{a0[1], a1[1]} - TLanes{b0[1], b1[1]}, TLanes{a0[2], a1[2]} - TLanes{b0[2], b1[2]}};
 }
 
-// NormalizeDbl3D lane by lane, the zero vector included.
+// A / |A| lane by lane, the zero vector for zero length, with one division per
+// vector: each component is within an ulp of its own division. These vectors
+// only decide which cells face the viewer.
 inline TLanes3D NormalizeLanes(const TLanes3D& a)
 {
     const TLanes len = SqrtLanes(a.X * a.X + a.Y * a.Y + a.Z * a.Z);
     const TLaneMask positive = len > 0.0;
-    return {TLanes(TLaneMask(a.X / len) & positive), TLanes(TLaneMask(a.Y / len) & positive),
-        TLanes(TLaneMask(a.Z / len) & positive)};
+    const TLanes inv = 1.0 / len; // len > 0 is at least 2e-162, so inv stays finite
+    return {TLanes(TLaneMask(a.X * inv) & positive), TLanes(TLaneMask(a.Y * inv) & positive),
+        TLanes(TLaneMask(a.Z * inv) & positive)};
 }
 
 inline TLanes3D CrossLanes(const TLanes3D& a, const TLanes3D& b)
@@ -63,6 +66,11 @@ inline TLanes3D AddLanes(const TLanes3D& a, const TLanes3D& b)
 inline TLanes3D LoadLanes(const TDbl3D& a, const TDbl3D& b)
 {
     return {TLanes{a[0], b[0]}, TLanes{a[1], b[1]}, TLanes{a[2], b[2]}};
+}
+
+inline TLanes AxisLanes(const TLanes3D& v, int axis)
+{
+    return axis == 0 ? v.X : axis == 1 ? v.Y : v.Z;
 }
 
 inline void StoreLanes(const TLanes3D& v, TDbl3D& a, TDbl3D& b)
@@ -93,12 +101,15 @@ inline TLanes3D GridToWorldLanes(
 }
 
 // A cell's normal is the sum of its two triangles' normals, each the cross product
-// of two unit edges. Every edge is normalised once here although two triangles use
-// it: the top edge of a cell is the bottom edge of the cell above it, and the
-// diagonal serves both triangles of the cell. The second triangle's edges are the
-// negated shared ones, and (-a) x (-b) = a x b holds exactly in floating point,
-// so the normals have the bits the triangle-by-triangle computation gives (zeros
-// may change sign). Cells go in pairs, one per lane.
+// of two unit edges: top x diagonal + bottom x diagonal (the second triangle's
+// edges are the negated shared ones, and (-a) x (-b) = a x b). That sum is
+// (top + bottom) x diagonal, and normalising the diagonal only scales it, so the
+// unit normal comes from one cross product and two square roots, one for the
+// bottom edge and one for the result; the last bits may differ from the
+// triangle-by-triangle rounding, never the direction. A zero edge still drops its
+// triangle and a zero diagonal still gives the zero normal. Every edge is
+// normalised once: the top edge of a cell is the bottom edge of the cell above.
+// Cells go in pairs, one per lane; an odd last cell fills both lanes.
 void ComputeFaceNormalRow(const TADbl3D& w, std::size_t r, TADbl3D& faceNormals)
 {
     const std::size_t cells = faceNormals[r].size();
@@ -111,29 +122,18 @@ void ComputeFaceNormalRow(const TADbl3D& w, std::size_t r, TADbl3D& faceNormals)
     const TDbl3D* lower = w[r + 1].data();
     TDbl3D* normals = faceNormals[r].data();
     TDbl3D* parked = r < lastCellRow ? faceNormals[r + 1].data() : nullptr;
-    std::size_t c = 0;
-    for (; c + 1 < cells; c += 2) {
+    for (std::size_t c = 0; c < cells; c += 2) {
+        const std::size_t d = c + 1 < cells ? c + 1 : c; // the second lane's cell
         const TLanes3D top = r == 0
-            ? NormalizeLanes(SubLanes(upper[c + 1], upper[c], upper[c + 2], upper[c + 1]))
-            : LoadLanes(normals[c], normals[c + 1]);
+            ? NormalizeLanes(SubLanes(upper[c + 1], upper[c], upper[d + 1], upper[d]))
+            : LoadLanes(normals[c], normals[d]);
         const TLanes3D bottom =
-            NormalizeLanes(SubLanes(lower[c + 1], lower[c], lower[c + 2], lower[c + 1]));
-        const TLanes3D diagonal =
-            NormalizeLanes(SubLanes(lower[c + 1], upper[c], lower[c + 2], upper[c + 1]));
-        const TLanes3D normal =
-            NormalizeLanes(AddLanes(CrossLanes(top, diagonal), CrossLanes(bottom, diagonal)));
-        StoreLanes(normal, normals[c], normals[c + 1]);
+            NormalizeLanes(SubLanes(lower[c + 1], lower[c], lower[d + 1], lower[d]));
+        const TLanes3D diagonal = SubLanes(lower[c + 1], upper[c], lower[d + 1], upper[d]);
+        const TLanes3D normal = NormalizeLanes(CrossLanes(AddLanes(top, bottom), diagonal));
+        StoreLanes(normal, normals[c], normals[d]);
         if (parked)
-            StoreLanes(bottom, parked[c], parked[c + 1]);
-    }
-    for (; c < cells; ++c) {
-        const TDbl3D top = r == 0 ? NormalizeDbl3D(SubDbl3D(upper[c + 1], upper[c])) : normals[c];
-        const TDbl3D bottom = NormalizeDbl3D(SubDbl3D(lower[c + 1], lower[c]));
-        const TDbl3D diagonal = NormalizeDbl3D(SubDbl3D(lower[c + 1], upper[c]));
-        normals[c] =
-            NormalizeDbl3D(AddDbl3D(CrossDbl3D(top, diagonal), CrossDbl3D(bottom, diagonal)));
-        if (parked)
-            parked[c] = bottom;
+            StoreLanes(bottom, parked[c], parked[d]);
     }
 }
 
@@ -145,15 +145,26 @@ void ProjectRow(
 }
 
 // Marks the corners of the cells of one cell row that face the viewer, in the
-// surface rows above and below those cells.
+// surface rows above and below those cells. Facing cells come in runs on most
+// surfaces, and a run's corners are filled a word at a time.
 void MarkSurfaceCells(const TViewSide& side, const std::vector<TDbl3D>& normals,
     std::vector<bool>& upper, std::vector<bool>& lower)
 {
-    for (std::size_t c = 0; c < normals.size(); ++c)
-        if (FacesViewer(side, normals[c])) {
-            upper[c] = upper[c + 1] = true;
-            lower[c] = lower[c + 1] = true;
+    const std::size_t cells = normals.size();
+    for (std::size_t c = 0; c < cells;) {
+        if (!FacesViewer(side, normals[c])) {
+            ++c;
+            continue;
         }
+        const std::size_t first = c;
+        while (c < cells && FacesViewer(side, normals[c]))
+            ++c;
+        // Cells first .. c - 1 have corners first .. c.
+        const auto from = static_cast<std::ptrdiff_t>(first);
+        const auto to = static_cast<std::ptrdiff_t>(c) + 1;
+        std::fill(upper.begin() + from, upper.begin() + to, true);
+        std::fill(lower.begin() + from, lower.begin() + to, true);
+    }
 }
 
 // A vertex that the stitching joins with others is on the surface when one of
@@ -222,7 +233,7 @@ void TScObject::ClampScale()
 void TScObject::Recompute()
 {
     ClampScale();
-    const TViewSide& side = CurrentSide;
+    const TViewSide side = CurrentSide; // a copy, for the same reason as below
     for (int k = 0; k < 8; ++k) {
         const TDbl3D corner{(k & 4) ? kSculptMax : kSculptMin, (k & 2) ? kSculptMax : kSculptMin,
             (k & 1) ? kSculptMax : kSculptMin};
@@ -236,21 +247,34 @@ void TScObject::Recompute()
     // someone replaced with one of another size.
     const std::size_t rows = std::min(Idx(FHeight), grid.size());
     const bool cells = FWidth >= 2;
+    // Copies, so that the stores into the rows cannot make the compiler reload them.
+    const TDbl3D scale = Scale, position = Position;
+    const TDblQuat rotation = Rotation;
     for (std::size_t r = 0; r < Idx(FHeight); ++r) {
         if (r < rows) {
             const auto& src = grid[r];
             auto& dst = WorldPoints[r];
             const std::size_t cols = std::min(Idx(FWidth), src.size());
+            auto& screen = ScreenPoints[r];
             std::size_t c = 0;
             for (; c + 1 < cols; c += 2) {
                 const TLanes3D world =
-                    GridToWorldLanes(LoadLanes(src[c], src[c + 1]), Scale, Rotation, Position);
+                    GridToWorldLanes(LoadLanes(src[c], src[c + 1]), scale, rotation, position);
                 StoreLanes(world, dst[c], dst[c + 1]);
+                // ProjectPoint on the two points while they are in registers.
+                const TLanes sx = AxisLanes(world, side.AxisX) * side.SignX;
+                const TLanes sy = AxisLanes(world, side.AxisY) * side.SignY;
+                screen[c] = {sx[0], sy[0]};
+                screen[c + 1] = {sx[1], sy[1]};
             }
+            const std::size_t projected = c;
             for (; c < cols; ++c)
                 dst[c] = GridToWorld(src[c]);
+            for (c = projected; c < screen.size(); ++c)
+                screen[c] = ProjectPoint(side, dst[c]);
+        } else {
+            ProjectRow(side, WorldPoints[r], ScreenPoints[r]);
         }
-        ProjectRow(side, WorldPoints[r], ScreenPoints[r]);
         if (r > 0 && cells) {
             ComputeFaceNormalRow(WorldPoints, r - 1, FaceNormals);
             MarkSurfaceCells(side, FaceNormals[r - 1], SurfacePoints[r - 1], SurfacePoints[r]);

@@ -80,7 +80,9 @@ inline TDbl3D ViewDirection(const TViewSide& s)
 // The front-surface rule: a cell with this world normal faces the viewer.
 inline bool FacesViewer(const TViewSide& s, const TDbl3D& normal)
 {
-    return DotDbl3D(ViewDirection(s), normal) > 0.0;
+    // DotDbl3D(ViewDirection(s), normal) > 0 for a finite normal: the direction's
+    // other coordinates are zero and add only zeros.
+    return s.SignDepth * normal[static_cast<std::size_t>(s.AxisDepth)] > 0.0;
 }
 
 // The same on CurrentSide.

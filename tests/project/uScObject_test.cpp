@@ -304,13 +304,33 @@ TEST_F(ScObject, WorldPointsAndNormalsEqualThePlainFormulas)
                 const TDbl3D world = AddDbl3D(QuatRotate(local, o.Rotation), o.Position);
                 EXPECT_EQ(o.WorldPoints[r][c], world) << r << "," << c;
             }
+        // The normals may round differently in the last bits, no more: the zero
+        // normals of the collapsed cells stay zero, and every side of the view
+        // marks the corners the plain normals mark.
         const TADbl3D& w = o.WorldPoints;
+        TADbl3D plain(w.size() - 1, std::vector<TDbl3D>(w[0].size() - 1));
         for (std::size_t r = 0; r + 1 < w.size(); ++r)
             for (std::size_t c = 0; c + 1 < w[r].size(); ++c) {
                 const TDbl3D t1 = TriangleNormal(w[r][c], w[r][c + 1], w[r + 1][c + 1]);
                 const TDbl3D t2 = TriangleNormal(w[r + 1][c + 1], w[r + 1][c], w[r][c]);
-                EXPECT_EQ(o.FaceNormals[r][c], NormalizeDbl3D(AddDbl3D(t1, t2))) << r << "," << c;
+                plain[r][c] = NormalizeDbl3D(AddDbl3D(t1, t2));
+                for (std::size_t i = 0; i < 3; ++i)
+                    EXPECT_NEAR(o.FaceNormals[r][c][i], plain[r][c][i], 1e-15) << r << "," << c;
+                if (plain[r][c] == TDbl3D{0.0, 0.0, 0.0}) {
+                    EXPECT_EQ(o.FaceNormals[r][c], plain[r][c]) << r << "," << c;
+                }
             }
+        for (int side = 0; side < kViewSideCount; ++side) {
+            SelectSide(side);
+            o.ProjectToView();
+            TAT3B marks(w.size(), std::vector<bool>(w[0].size(), false));
+            for (std::size_t r = 0; r < plain.size(); ++r)
+                for (std::size_t c = 0; c < plain[r].size(); ++c)
+                    if (DotDbl3D(ViewDirection(), plain[r][c]) > 0.0)
+                        marks[r][c] = marks[r][c + 1] = marks[r + 1][c] = marks[r + 1][c + 1] =
+                            true;
+            EXPECT_EQ(o.SurfacePoints, marks) << "side " << side;
+        }
     }
 }
 
