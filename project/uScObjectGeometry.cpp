@@ -68,15 +68,44 @@ inline TLanes3D LoadLanes(const TDbl3D& a, const TDbl3D& b)
     return {TLanes{a[0], b[0]}, TLanes{a[1], b[1]}, TLanes{a[2], b[2]}};
 }
 
-inline TLanes AxisLanes(const TLanes3D& v, int axis)
-{
-    return axis == 0 ? v.X : axis == 1 ? v.Y : v.Z;
-}
-
 inline void StoreLanes(const TLanes3D& v, TDbl3D& a, TDbl3D& b)
 {
     a = {v.X[0], v.Y[0], v.Z[0]};
     b = {v.X[1], v.Y[1], v.Z[1]};
+}
+
+// LoadLanes and StoreLanes for two neighbours p[0] and p[1] of one row, whose six
+// coordinates lie in a row in memory: three 16-byte moves and three shuffles.
+static_assert(sizeof(TDbl3D) == 3 * sizeof(double));
+
+inline TLanes3D LoadPair(const TDbl3D* p)
+{
+#if defined(__SSE2__)
+    const double* d = p->data();
+    const __m128d a = _mm_loadu_pd(d);     // X0 Y0
+    const __m128d b = _mm_loadu_pd(d + 2); // Z0 X1
+    const __m128d c = _mm_loadu_pd(d + 4); // Y1 Z1
+    return {_mm_shuffle_pd(a, b, 2), _mm_shuffle_pd(a, c, 1), _mm_shuffle_pd(b, c, 2)};
+#else
+    return LoadLanes(p[0], p[1]);
+#endif
+}
+
+inline void StorePair(const TLanes3D& v, TDbl3D* p)
+{
+#if defined(__SSE2__)
+    double* d = p->data();
+    _mm_storeu_pd(d, _mm_unpacklo_pd(v.X, v.Y));
+    _mm_storeu_pd(d + 2, _mm_shuffle_pd(v.Z, v.X, 2));
+    _mm_storeu_pd(d + 4, _mm_unpackhi_pd(v.Y, v.Z));
+#else
+    StoreLanes(v, p[0], p[1]);
+#endif
+}
+
+inline TLanes AxisLanes(const TLanes3D& v, int axis)
+{
+    return axis == 0 ? v.X : axis == 1 ? v.Y : v.Z;
 }
 
 // GridToWorld for two grid points at once: the same operations in the same order
@@ -122,18 +151,38 @@ void ComputeFaceNormalRow(const TADbl3D& w, std::size_t r, TADbl3D& faceNormals)
     const TDbl3D* lower = w[r + 1].data();
     TDbl3D* normals = faceNormals[r].data();
     TDbl3D* parked = r < lastCellRow ? faceNormals[r + 1].data() : nullptr;
-    for (std::size_t c = 0; c < cells; c += 2) {
-        const std::size_t d = c + 1 < cells ? c + 1 : c; // the second lane's cell
-        const TLanes3D top = r == 0
-            ? NormalizeLanes(SubLanes(upper[c + 1], upper[c], upper[d + 1], upper[d]))
-            : LoadLanes(normals[c], normals[d]);
-        const TLanes3D bottom =
-            NormalizeLanes(SubLanes(lower[c + 1], lower[c], lower[d + 1], lower[d]));
-        const TLanes3D diagonal = SubLanes(lower[c + 1], upper[c], lower[d + 1], upper[d]);
-        const TLanes3D normal = NormalizeLanes(CrossLanes(AddLanes(top, bottom), diagonal));
-        StoreLanes(normal, normals[c], normals[d]);
-        if (parked)
-            StoreLanes(bottom, parked[c], parked[d]);
+    // A chunk of cells goes in two loops, first their unit edges, then their
+    // normals: the iterations of each are short and independent, so the processor
+    // overlaps their square roots and divisions, which one loop would chain.
+    constexpr std::size_t kChunkPairs = 32;
+    TLanes3D tops[kChunkPairs];
+    TLanes3D bottoms[kChunkPairs];
+    for (std::size_t start = 0; start < cells; start += 2 * kChunkPairs) {
+        const std::size_t end = std::min(cells, start + 2 * kChunkPairs);
+        for (std::size_t c = start, k = 0; c < end; c += 2, ++k) {
+            const std::size_t d = c + 1 < end ? c + 1 : c; // the second lane's cell
+            bottoms[k] = NormalizeLanes(SubLanes(lower[c + 1], lower[c], lower[d + 1], lower[d]));
+            if (r == 0)
+                tops[k] = NormalizeLanes(SubLanes(upper[c + 1], upper[c], upper[d + 1], upper[d]));
+        }
+        for (std::size_t c = start, k = 0; c < end; c += 2, ++k) {
+            const bool pair = c + 1 < end;
+            const std::size_t d = pair ? c + 1 : c;
+            const TLanes3D top = r == 0
+                ? tops[k]
+                : (pair ? LoadPair(normals + c) : LoadLanes(normals[c], normals[c]));
+            const TLanes3D diagonal = SubLanes(lower[c + 1], upper[c], lower[d + 1], upper[d]);
+            const TLanes3D normal = NormalizeLanes(CrossLanes(AddLanes(top, bottoms[k]), diagonal));
+            if (pair) {
+                StorePair(normal, normals + c);
+                if (parked)
+                    StorePair(bottoms[k], parked + c);
+            } else {
+                StoreLanes(normal, normals[c], normals[c]);
+                if (parked)
+                    StoreLanes(bottoms[k], parked[c], parked[c]);
+            }
+        }
     }
 }
 
@@ -259,8 +308,8 @@ void TScObject::Recompute()
             std::size_t c = 0;
             for (; c + 1 < cols; c += 2) {
                 const TLanes3D world =
-                    GridToWorldLanes(LoadLanes(src[c], src[c + 1]), scale, rotation, position);
-                StoreLanes(world, dst[c], dst[c + 1]);
+                    GridToWorldLanes(LoadPair(&src[c]), scale, rotation, position);
+                StorePair(world, &dst[c]);
                 // ProjectPoint on the two points while they are in registers.
                 const TLanes sx = AxisLanes(world, side.AxisX) * side.SignX;
                 const TLanes sy = AxisLanes(world, side.AxisY) * side.SignY;
