@@ -60,6 +60,12 @@ public:
 
     // World points, face normals, box corners, then ProjectToView.
     void Recompute();
+    // The same, taking the grid's points mapped to -1 .. 1 from unitGrid (UnitGrid
+    // of this object's grid), which objects sharing a prim can compute once.
+    void Recompute(const std::vector<TDbl3D>* unitGrid);
+    // grid's points mapped to -1 .. 1, the part of the placement that does not
+    // depend on the object, row after row.
+    static void UnitGrid(const TADbl3D& grid, std::vector<TDbl3D>& unit);
     // 2D points and front surface for the current view side.
     void ProjectToView();
     void ProjectToView(const TViewSide& side);
@@ -125,6 +131,7 @@ private:
     friend class TScObjects;
 
     TDbl3D GridToWorld(const TDbl3D& g) const;
+    TDbl3D UnitToWorld(const TDbl3D& n) const;
     void AllocateArrays();
     void RedrawGridImage();
     // The first steps of UpdateTextureImage: true when the image is drawn (from the

@@ -108,16 +108,23 @@ inline TLanes AxisLanes(const TLanes3D& v, int axis)
     return axis == 0 ? v.X : axis == 1 ? v.Y : v.Z;
 }
 
-// GridToWorld for two grid points at once: the same operations in the same order
-// as the scalar path (normalise, scale, the rotation as q * v * conj(q) with the
-// multiplications by v's zero W kept, translate), so the world points keep their
-// bits; written files are made from them.
-inline TLanes3D GridToWorldLanes(
-    const TLanes3D& g, const TDbl3D& scale, const TDblQuat& q, const TDbl3D& position)
+// GridToWorld for two grid points at once, in two steps: UnitLanes maps them to
+// -1 .. 1, PlaceLanes scales, rotates and moves them. The operations and their
+// order are the scalar path's (the rotation as q * v * conj(q) with the
+// multiplications by v's zero W kept), so the world points keep their bits;
+// written files are made from them.
+inline TLanes3D UnitLanes(const TLanes3D& g)
 {
-    const TLanes vx = ((g.X - kSculptMin) / kHalfSpan - 1.0) * scale[0] / 2.0;
-    const TLanes vy = ((g.Y - kSculptMin) / kHalfSpan - 1.0) * scale[1] / 2.0;
-    const TLanes vz = ((g.Z - kSculptMin) / kHalfSpan - 1.0) * scale[2] / 2.0;
+    return {(g.X - kSculptMin) / kHalfSpan - 1.0, (g.Y - kSculptMin) / kHalfSpan - 1.0,
+        (g.Z - kSculptMin) / kHalfSpan - 1.0};
+}
+
+inline TLanes3D PlaceLanes(
+    const TLanes3D& n, const TDbl3D& scale, const TDblQuat& q, const TDbl3D& position)
+{
+    const TLanes vx = n.X * scale[0] / 2.0;
+    const TLanes vy = n.Y * scale[1] / 2.0;
+    const TLanes vz = n.Z * scale[2] / 2.0;
     const double ax = q[0], ay = q[1], az = q[2], aw = q[3];
     const TLanes px = aw * vx + ax * 0.0 + ay * vz - az * vy;
     const TLanes py = aw * vy - ax * vz + ay * 0.0 + az * vx;
@@ -127,6 +134,11 @@ inline TLanes3D GridToWorldLanes(
     return {pw * bx + px * bw + py * bz - pz * by + position[0],
         pw * by - px * bz + py * bw + pz * bx + position[1],
         pw * bz + px * by - py * bx + pz * bw + position[2]};
+}
+
+inline double UnitCoordinate(double g)
+{
+    return (g - kSculptMin) / kHalfSpan - 1.0;
 }
 
 // A cell's normal is the sum of its two triangles' normals, each the cross product
@@ -265,14 +277,35 @@ void TScObject::ClampScale()
         s = std::isnan(s) ? kMinObjectScale : std::clamp(s, kMinObjectScale, kMaxObjectScale);
 }
 
-[[gnu::always_inline]] inline TDbl3D TScObject::GridToWorld(const TDbl3D& g) const
+[[gnu::always_inline]] inline TDbl3D TScObject::UnitToWorld(const TDbl3D& n) const
 {
     TDbl3D local;
-    for (int i = 0; i < 3; ++i) {
-        const double n = (g[i] - kSculptMin) / kHalfSpan - 1.0;
-        local[i] = n * Scale[i] / 2.0;
-    }
+    for (int i = 0; i < 3; ++i)
+        local[i] = n[i] * Scale[i] / 2.0;
     return AddDbl3D(QuatRotate(local, Rotation), Position);
+}
+
+[[gnu::always_inline]] inline TDbl3D TScObject::GridToWorld(const TDbl3D& g) const
+{
+    return UnitToWorld({UnitCoordinate(g[0]), UnitCoordinate(g[1]), UnitCoordinate(g[2])});
+}
+
+void TScObject::UnitGrid(const TADbl3D& grid, std::vector<TDbl3D>& unit)
+{
+    std::size_t points = 0;
+    for (const auto& row : grid)
+        points += row.size();
+    unit.resize(points);
+    std::size_t first = 0;
+    for (const auto& row : grid) {
+        std::size_t c = 0;
+        for (; c + 1 < row.size(); c += 2)
+            StorePair(UnitLanes(LoadPair(&row[c])), &unit[first + c]);
+        for (; c < row.size(); ++c)
+            unit[first + c] = {
+                UnitCoordinate(row[c][0]), UnitCoordinate(row[c][1]), UnitCoordinate(row[c][2])};
+        first += row.size();
+    }
 }
 
 // One pass over the rows: each row's world and view points, then the normals and
@@ -280,6 +313,11 @@ void TScObject::ClampScale()
 // Many objects sharing a big prim are recomputed after every edit of it, and
 // separate passes over the whole arrays cost about a sixth more.
 void TScObject::Recompute()
+{
+    Recompute(nullptr);
+}
+
+void TScObject::Recompute(const std::vector<TDbl3D>* unitGrid)
 {
     ClampScale();
     const TViewSide side = CurrentSide; // a copy, for the same reason as below
@@ -295,6 +333,11 @@ void TScObject::Recompute()
     // The prim keeps its size for life; the bounds only guard against a grid that
     // someone replaced with one of another size.
     const std::size_t rows = std::min(Idx(FHeight), grid.size());
+    // The unit grid serves only when it is this grid's, row by row.
+    const bool fromUnit = unitGrid && unitGrid->size() == Idx(FWidth) * Idx(FHeight) &&
+        rows == Idx(FHeight) && std::all_of(grid.begin(), grid.end(), [this](const auto& row) {
+            return row.size() == Idx(FWidth);
+        });
     const bool cells = FWidth >= 2;
     // Copies, so that the stores into the rows cannot make the compiler reload them.
     const TDbl3D scale = Scale, position = Position;
@@ -306,9 +349,11 @@ void TScObject::Recompute()
             const std::size_t cols = std::min(Idx(FWidth), src.size());
             auto& screen = ScreenPoints[r];
             std::size_t c = 0;
+            const TDbl3D* unit = fromUnit ? unitGrid->data() + r * Idx(FWidth) : nullptr;
             for (; c + 1 < cols; c += 2) {
                 const TLanes3D world =
-                    GridToWorldLanes(LoadPair(&src[c]), scale, rotation, position);
+                    PlaceLanes(unit ? LoadPair(unit + c) : UnitLanes(LoadPair(&src[c])), scale,
+                        rotation, position);
                 StorePair(world, &dst[c]);
                 // ProjectPoint on the two points while they are in registers.
                 const TLanes sx = AxisLanes(world, side.AxisX) * side.SignX;
@@ -318,7 +363,7 @@ void TScObject::Recompute()
             }
             const std::size_t projected = c;
             for (; c < cols; ++c)
-                dst[c] = GridToWorld(src[c]);
+                dst[c] = unit ? UnitToWorld(unit[c]) : GridToWorld(src[c]);
             for (c = projected; c < screen.size(); ++c)
                 screen[c] = ProjectPoint(side, dst[c]);
         } else {

@@ -30,7 +30,8 @@ bool SameShapes(const TScPrims& source, const TScPrims& target)
 
 // Recomputes the objects, on several threads when there is enough work: objects
 // share nothing they write, and a prim shared by many objects is only read.
-void RecomputeEach(const std::vector<TScObject*>& objects)
+void RecomputeEach(
+    const std::vector<TScObject*>& objects, const std::vector<TDbl3D>* unitGrid = nullptr)
 {
     long long points = 0;
     for (const TScObject* obj : objects)
@@ -38,7 +39,7 @@ void RecomputeEach(const std::vector<TScObject*>& objects)
     // Starting a thread costs about as much as recomputing a few thousand points.
     const int count = static_cast<int>(objects.size());
     RunBands(std::min(count, WorkerCount(points, 1LL << 15)), count,
-        [&](int, int band) { objects[static_cast<std::size_t>(band)]->Recompute(); });
+        [&](int, int band) { objects[static_cast<std::size_t>(band)]->Recompute(unitGrid); });
 }
 
 // The objects of items for which take(object) holds, in list order.
@@ -342,8 +343,12 @@ void TScObjects::PrimChanged()
     // Sharing is by the prim itself: two prims may carry one file name after both
     // were saved into one folder, and only the edited one has changed.
     const TScPrim* prim = &Active->Prim();
-    RecomputeEach(
-        ObjectsWhere(FItems, [prim](const TScObject& obj) { return &obj.Prim() == prim; }));
+    const std::vector<TScObject*> sharers =
+        ObjectsWhere(FItems, [prim](const TScObject& obj) { return &obj.Prim() == prim; });
+    // What the sharers' placements have in common is computed once.
+    if (sharers.size() > 1)
+        TScObject::UnitGrid(prim->Grid, FUnitGrid);
+    RecomputeEach(sharers, sharers.size() > 1 ? &FUnitGrid : nullptr);
     UpdateFrame(false);
 }
 

@@ -107,4 +107,5 @@ private:
     TScPrims* FPrims;
     bool FWithImages;
     std::vector<std::unique_ptr<TScObject>> FItems;
+    std::vector<TDbl3D> FUnitGrid; // PrimChanged's scratch, kept for the next call
 };

@@ -304,6 +304,19 @@ TEST_F(ScObject, WorldPointsAndNormalsEqualThePlainFormulas)
                 const TDbl3D world = AddDbl3D(QuatRotate(local, o.Rotation), o.Position);
                 EXPECT_EQ(o.WorldPoints[r][c], world) << r << "," << c;
             }
+        // Objects sharing the prim take its points mapped to -1 .. 1 from one
+        // computation, and get the same bits.
+        std::vector<TDbl3D> unit;
+        TScObject::UnitGrid(g, unit);
+        TScObject sharer("s", false, TScPrimHold::Take(FPrims, prim));
+        sharer.Position = o.Position;
+        sharer.SetScale(o.Scale);
+        sharer.SetRotation(o.Rotation);
+        sharer.Recompute(&unit);
+        EXPECT_EQ(sharer.WorldPoints, o.WorldPoints);
+        EXPECT_EQ(sharer.FaceNormals, o.FaceNormals);
+        EXPECT_EQ(sharer.BoxCorners, o.BoxCorners);
+
         // The normals may round differently in the last bits, no more: the zero
         // normals of the collapsed cells stay zero, and every side of the view
         // marks the corners the plain normals mark.
