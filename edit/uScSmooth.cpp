@@ -1,9 +1,11 @@
 #include "edit/uScSmooth.h"
 
 #include "core/uIndex.h"
+#include "core/uParallel.h"
 #include "edit/uScWorkGrid.h"
 #include "project/uScObjectList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -163,7 +165,9 @@ void SmoothPoints(TScObject& obj, TSmoothKind kind, double gaussRadius)
     const int southPole = 0;                     // vertex (0, 0)
     const int northPole = (h - 1) * w + (w - 1); // vertex (h - 1, w - 1)
 
-    for (int j = 0; j < h; ++j) {
+    // Every vertex reads the copy taken before the pass and writes only itself, so
+    // bands of rows may go on several threads.
+    const auto smoothRow = [&](int j) {
         auto& gridRow = prim.Grid[Idx(j)];
         for (int i = 0; i < w; ++i) {
             if (!s.Usable[Idx(j) * Idx(w) + Idx(i)])
@@ -209,7 +213,14 @@ void SmoothPoints(TScObject& obj, TSmoothKind kind, double gaussRadius)
                 v[Idx(a)] = blend ? g * mean + (1.0 - g) * work.At(j, i)[Idx(a)] : mean;
             }
         }
-    }
+    };
+    constexpr int kBandRows = 16;
+    const int bands = (h + kBandRows - 1) / kBandRows;
+    RunBands(std::min(bands, WorkerCount(static_cast<long long>(w) * h, 1LL << 15)), bands,
+        [&](int, int band) {
+            for (int j = band * kBandRows; j < std::min(h, (band + 1) * kBandRows); ++j)
+                smoothRow(j);
+        });
 }
 
 bool SmoothActive(TScObjects& project, TSmoothKind kind, double gaussRadius)
