@@ -57,17 +57,16 @@ TScPrim::TScPrim(std::string fileName, const TADbl3D& grid, TStitchType stitchTy
 
 void TScPrim::ClampToRange()
 {
+    // Selections rather than branches, so that the compiler can take several
+    // coordinates at once.
     for (auto& row : Grid)
         for (auto& p : row)
             for (double& v : p) {
                 // A NaN (from a division by zero in an edit, or a file) would pass
                 // every comparison and leave the range invariant broken.
-                if (v != v)
-                    v = 0.0;
-                if (v > kSculptMax)
-                    v = kSculptMax;
-                if (v < kSculptMin)
-                    v = kSculptMin;
+                double x = v != v ? 0.0 : v;
+                x = x > kSculptMax ? kSculptMax : x;
+                v = x < kSculptMin ? kSculptMin : x;
             }
 }
 

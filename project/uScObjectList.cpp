@@ -5,6 +5,7 @@
 #include "core/uScReport.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -380,34 +381,35 @@ void TScObjects::UpdateTextures()
 void TScObjects::UpdateFrame(bool withCentre)
 {
     // Without a selection the frame stays the empty one (min above max). With one,
-    // the bounds start at the first selected point: any fixed start would leave a
+    // the bounds are those of the selected points: any fixed start would leave a
     // selection lying wholly beyond it outside its own frame.
-    TDbl2D mn{10.0, 10.0};
-    TDbl2D mx{-10.0, -10.0};
-    bool first = true;
-    auto widen = [&mn, &mx, &first](const TDbl2D& p) {
-        if (first) {
-            mn = p;
-            mx = p;
-            first = false;
-            return;
-        }
-        for (std::size_t i = 0; i < 2; ++i) {
-            mn[i] = std::min(mn[i], p[i]);
-            mx[i] = std::max(mx[i], p[i]);
-        }
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    TDbl2D mn{inf, inf};
+    TDbl2D mx{-inf, -inf};
+    bool any = false;
+    auto widen = [&mn, &mx, &any](const TDbl2D& p) {
+        mn = {std::min(mn[0], p[0]), std::min(mn[1], p[1])};
+        mx = {std::max(mx[0], p[0]), std::max(mx[1], p[1])};
+        any = true;
     };
     if (PointEditMode && Active) {
         const TScObject& a = *Active;
-        for (std::size_t r = 0; r < a.PointSelected.size(); ++r)
-            for (std::size_t c = 0; c < a.PointSelected[r].size(); ++c)
-                if (a.PointSelected[r][c])
-                    widen(a.ScreenPoints[r][c]);
+        for (std::size_t r = 0; r < a.PointSelected.size(); ++r) {
+            const auto& selected = a.PointSelected[r];
+            const auto& points = a.ScreenPoints[r];
+            for (std::size_t c = 0; c < selected.size(); ++c)
+                if (selected[c])
+                    widen(points[c]);
+        }
     } else {
         for (const auto& obj : FItems)
             if (obj->Selected)
                 for (const TDbl2D& p : obj->ScreenBox)
                     widen(p);
+    }
+    if (!any) {
+        mn = {10.0, 10.0};
+        mx = {-10.0, -10.0};
     }
     FrameCorners = {{{mn[0], mn[1]}, {mx[0], mn[1]}, {mn[0], mx[1]}, {mx[0], mx[1]}}};
     if (withCentre)
