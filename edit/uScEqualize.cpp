@@ -1,11 +1,13 @@
 #include "edit/uScEqualize.h"
 
 #include "core/uIndex.h"
+#include "core/uParallel.h"
 #include "core/uScPrim.h"
 #include "edit/uScWorkGrid.h"
 #include "project/uScObjectList.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -123,11 +125,14 @@ struct TArcScratch {
     std::vector<TDbl3D> Line; // the polyline EqualDistance gathers from the grid
 };
 
-TArcScratch& ArcScratch()
+// One scratch per worker of a banded pass (RunBands starts at most 8).
+TArcScratch& ArcScratch(int worker = 0)
 {
-    static TArcScratch scratch;
-    return scratch;
+    static std::array<TArcScratch, 8> scratch;
+    return scratch[Idx(worker)];
 }
+
+void ResampleEqualArc(std::span<TDbl3D> points, TArcScratch& s);
 
 void RestoreLocked(TScObject& obj, const TWorkGrid& work)
 {
@@ -213,10 +218,16 @@ int BlockRow(const TScObject& obj, const TEqBlock& block, int j)
 
 void ResampleEqualArc(std::span<TDbl3D> points)
 {
+    ResampleEqualArc(points, ArcScratch());
+}
+
+namespace {
+
+void ResampleEqualArc(std::span<TDbl3D> points, TArcScratch& s)
+{
     const std::size_t n = points.size();
     if (n < 3)
         return;
-    TArcScratch& s = ArcScratch();
     s.Source.assign(points.begin(), points.end());
     s.Length.resize(n);
     s.Length[0] = 0.0;
@@ -238,6 +249,22 @@ void ResampleEqualArc(std::span<TDbl3D> points)
             points[k][Idx(a)] = (1.0 - u) * s.Source[i - 1][Idx(a)] + u * s.Source[i][Idx(a)];
     }
 }
+
+// Runs line(worker, j) for j = first .. last in bands on the worker threads.
+template <class TLine>
+void EachLine(int first, int last, long long points, const TLine& line)
+{
+    constexpr int kBandLines = 16;
+    const int lines = last - first + 1;
+    const int bands = (lines + kBandLines - 1) / kBandLines;
+    RunBands(std::min(bands, WorkerCount(points, 1LL << 15)), bands, [&](int worker, int band) {
+        const int end = std::min(last, first + (band + 1) * kBandLines - 1);
+        for (int j = first + band * kBandLines; j <= end; ++j)
+            line(worker, j);
+    });
+}
+
+} // namespace
 
 bool EqualIntervals(TScObject& obj)
 {
@@ -279,26 +306,35 @@ bool EqualDistance(TScObject& obj)
     TADbl3D& p = prim.Grid;
     TWorkGrid& work = WorkGrid();
     work.CopyFrom(p, prim.Height, prim.Width);
-    // One buffer as long as the grid's longer side, so no grid is too large for it.
-    std::vector<TDbl3D>& line = ArcScratch().Line;
-    line.resize(Idx(std::max(prim.Width, prim.Height)));
-
+    // Each worker's buffer is as long as the grid's longer side, so no grid is too
+    // large for it. A column writes only its own column and a row only its own row,
+    // so either pass may go in bands on several threads; the rows come after the
+    // columns, whose results they average.
+    const int longest = std::max(prim.Width, prim.Height);
+    const long long points = static_cast<long long>(b.Nr + 1) * (b.Nc + 1);
+    auto lineOf = [longest](int worker) -> std::vector<TDbl3D>& {
+        std::vector<TDbl3D>& line = ArcScratch(worker).Line;
+        line.resize(Idx(longest));
+        return line;
+    };
     if (b.Nr >= 2)
-        for (int jc = 0; jc <= b.Nc; ++jc) {
+        EachLine(0, b.Nc, points, [&](int worker, int jc) {
+            std::vector<TDbl3D>& line = lineOf(worker);
             const int c = BlockCol(obj, b, jc);
             for (int jr = 0; jr <= b.Nr; ++jr)
                 line[Idx(jr)] = work.At(BlockRow(obj, b, jr), c);
-            ResampleEqualArc(std::span<TDbl3D>(line.data(), Idx(b.Nr + 1)));
+            ResampleEqualArc(std::span<TDbl3D>(line.data(), Idx(b.Nr + 1)), ArcScratch(worker));
             for (int jr = 1; jr < b.Nr; ++jr)
                 p[Idx(BlockRow(obj, b, jr))][Idx(c)] = line[Idx(jr)];
-        }
+        });
     if (b.Nc >= 2)
-        for (int jr = 0; jr <= b.Nr; ++jr) {
+        EachLine(0, b.Nr, points, [&](int worker, int jr) {
+            std::vector<TDbl3D>& line = lineOf(worker);
             auto& row = p[Idx(BlockRow(obj, b, jr))];
             const TDbl3D* src = work.Row(BlockRow(obj, b, jr));
             for (int jc = 0; jc <= b.Nc; ++jc)
                 line[Idx(jc)] = src[BlockCol(obj, b, jc)];
-            ResampleEqualArc(std::span<TDbl3D>(line.data(), Idx(b.Nc + 1)));
+            ResampleEqualArc(std::span<TDbl3D>(line.data(), Idx(b.Nc + 1)), ArcScratch(worker));
             const bool edge = jr == 0 || jr == b.Nr;
             for (int jc = 1; jc < b.Nc; ++jc) {
                 TDbl3D& v = row[Idx(BlockCol(obj, b, jc))];
@@ -308,7 +344,7 @@ bool EqualDistance(TScObject& obj)
                 else
                     v = {(v[0] + q[0]) / 2.0, (v[1] + q[1]) / 2.0, (v[2] + q[2]) / 2.0};
             }
-        }
+        });
     for (int r = 0; r < prim.Height; ++r)
         for (int c = 0; c < prim.Width; ++c)
             if (!obj.PointSelected[Idx(r)][Idx(c)] || obj.PointLocked[Idx(r)][Idx(c)])
