@@ -146,10 +146,11 @@ inline double UnitCoordinate(double g)
 // edges are the negated shared ones, and (-a) x (-b) = a x b). That sum is
 // (top + bottom) x diagonal, and normalising the diagonal only scales it, so the
 // unit normal comes from one cross product and two square roots, one for the
-// bottom edge and one for the result; the last bits may differ from the
-// triangle-by-triangle rounding, never the direction. A zero edge still drops its
-// triangle and a zero diagonal still gives the zero normal. Every edge is
-// normalised once: the top edge of a cell is the bottom edge of the cell above.
+// bottom edge and one for the result. It is the same vector up to rounding: only
+// the last bits may differ from the triangle-by-triangle computation, which the
+// facing test can notice only on a cell seen exactly edge-on. A zero edge drops
+// its triangle and a zero diagonal gives the zero normal, as in the sum. Every edge
+// is normalised once: the top edge of a cell is the bottom edge of the cell above.
 // Cells go in pairs, one per lane; an odd last cell fills both lanes.
 void ComputeFaceNormalRow(const TADbl3D& w, std::size_t r, TADbl3D& faceNormals)
 {
