@@ -43,3 +43,18 @@ inline int WorkerCount(long long work, long long unitsPerThread)
         return 1;
     return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
+
+// Runs job(worker, line) for lines 0..lines-1, bandLines lines to a band, on the
+// threads that WorkerCount(work, unitsPerThread) gives: for a pass whose lines are
+// independent but too short to be worth handing out one by one.
+template <class TJob>
+void RunLineBands(
+    int lines, int bandLines, long long work, long long unitsPerThread, const TJob& job)
+{
+    const int bands = (lines + bandLines - 1) / bandLines;
+    RunBands(std::min(bands, WorkerCount(work, unitsPerThread)), bands, [&](int worker, int band) {
+        const int end = std::min(lines, (band + 1) * bandLines);
+        for (int line = band * bandLines; line < end; ++line)
+            job(worker, line);
+    });
+}

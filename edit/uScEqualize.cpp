@@ -250,20 +250,6 @@ void ResampleEqualArc(std::span<TDbl3D> points, TArcScratch& s)
     }
 }
 
-// Runs line(worker, j) for j = first .. last in bands on the worker threads.
-template <class TLine>
-void EachLine(int first, int last, long long points, const TLine& line)
-{
-    constexpr int kBandLines = 16;
-    const int lines = last - first + 1;
-    const int bands = (lines + kBandLines - 1) / kBandLines;
-    RunBands(std::min(bands, WorkerCount(points, 1LL << 15)), bands, [&](int worker, int band) {
-        const int end = std::min(last, first + (band + 1) * kBandLines - 1);
-        for (int j = first + band * kBandLines; j <= end; ++j)
-            line(worker, j);
-    });
-}
-
 } // namespace
 
 bool EqualIntervals(TScObject& obj)
@@ -318,7 +304,7 @@ bool EqualDistance(TScObject& obj)
         return line;
     };
     if (b.Nr >= 2)
-        EachLine(0, b.Nc, points, [&](int worker, int jc) {
+        RunLineBands(b.Nc + 1, 16, points, 1LL << 15, [&](int worker, int jc) {
             std::vector<TDbl3D>& line = lineOf(worker);
             const int c = BlockCol(obj, b, jc);
             for (int jr = 0; jr <= b.Nr; ++jr)
@@ -328,7 +314,7 @@ bool EqualDistance(TScObject& obj)
                 p[Idx(BlockRow(obj, b, jr))][Idx(c)] = line[Idx(jr)];
         });
     if (b.Nc >= 2)
-        EachLine(0, b.Nr, points, [&](int worker, int jr) {
+        RunLineBands(b.Nr + 1, 16, points, 1LL << 15, [&](int worker, int jr) {
             std::vector<TDbl3D>& line = lineOf(worker);
             auto& row = p[Idx(BlockRow(obj, b, jr))];
             const TDbl3D* src = work.Row(BlockRow(obj, b, jr));

@@ -5,7 +5,6 @@
 #include "edit/uScWorkGrid.h"
 #include "project/uScObjectList.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -214,13 +213,8 @@ void SmoothPoints(TScObject& obj, TSmoothKind kind, double gaussRadius)
             }
         }
     };
-    constexpr int kBandRows = 16;
-    const int bands = (h + kBandRows - 1) / kBandRows;
-    RunBands(std::min(bands, WorkerCount(static_cast<long long>(w) * h, 1LL << 15)), bands,
-        [&](int, int band) {
-            for (int j = band * kBandRows; j < std::min(h, (band + 1) * kBandRows); ++j)
-                smoothRow(j);
-        });
+    RunLineBands(
+        h, 16, static_cast<long long>(w) * h, 1LL << 15, [&](int, int j) { smoothRow(j); });
 }
 
 bool SmoothActive(TScObjects& project, TSmoothKind kind, double gaussRadius)
