@@ -35,13 +35,13 @@ void BM_RecordUndo(benchmark::State& state)
 }
 BENCHMARK(BM_RecordUndo)->Unit(benchmark::kMicrosecond);
 
-// The same data as one undo step (prim grids, world points, normals, selection,
+// The same data as one undo step (prim grids, world points, selection,
 // locks, line flags) copied into fresh containers that replace the previous copy.
 void BM_PlainCopyOfUndoData(benchmark::State& state)
 {
     TBenchProject p;
     struct TPlain {
-        TADbl3D Grid, World, Normals;
+        TADbl3D Grid, World;
         TAT3B Selected, Locked;
         TELine Rows, Cols;
     };
@@ -50,8 +50,8 @@ void BM_PlainCopyOfUndoData(benchmark::State& state)
         copies.clear();
         for (int i = 0; i < p.Project.Count(); ++i) {
             const TScObject& o = p.Project[i];
-            copies.push_back({o.Prim().Grid, o.WorldPoints, o.FaceNormals, o.PointSelected,
-                o.PointLocked, o.RowLines, o.ColLines});
+            copies.push_back({o.Prim().Grid, o.WorldPoints, o.PointSelected, o.PointLocked,
+                o.RowLines, o.ColLines});
         }
         benchmark::DoNotOptimize(copies.data());
     }

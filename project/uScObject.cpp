@@ -215,7 +215,6 @@ TScObject::TScObject(const TScObject& source, bool withImage, TScPrimHold prim)
 void TScObject::AllocateArrays()
 {
     NewGrid(WorldPoints, FWidth, FHeight);
-    NewGrid(FaceNormals, std::max(0, FWidth - 1), std::max(0, FHeight - 1));
     FillAT3B(SurfacePoints, FWidth, FHeight, false);
     FillAT3B(PointSelected, FWidth, FHeight, false);
     FillAT3B(PointLocked, FWidth, FHeight, false);
@@ -254,7 +253,6 @@ void TScObject::CopyStateFrom(const TScObject& source)
     WorldPoints = source.WorldPoints;
     PointSelected = source.PointSelected;
     PointLocked = source.PointLocked;
-    FaceNormals = source.FaceNormals;
     BoxCorners = source.BoxCorners;
     RowLines = source.RowLines;
     ColLines = source.ColLines;

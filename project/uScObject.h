@@ -58,7 +58,7 @@ public:
     void SetScale(const TDbl3D& v);
     void ClampScale();
 
-    // World points, face normals, box corners, then ProjectToView.
+    // World points, box corners, then ProjectToView.
     void Recompute();
     // The same, taking the grid's points mapped to -1 .. 1 from unitGrid (UnitGrid
     // of this object's grid), which objects sharing a prim can compute once.
@@ -69,6 +69,10 @@ public:
     // 2D points and front surface for the current view side.
     void ProjectToView();
     void ProjectToView(const TViewSide& side);
+    // The unit normal of each cell of the world points, (Height - 1) x (Width - 1),
+    // computed when asked: the front surface needs only which way a cell faces,
+    // which Recompute and ProjectToView decide without normalising anything.
+    TADbl3D FaceNormals() const;
     // Merges the vertex selection across the seams and counts the distinct vertices.
     void UpdatePointSelection();
     void SelectAllPoints(bool flag);
@@ -114,7 +118,6 @@ public:
     TDblQuat Rotation = kIdentityQuat;
     TADbl3D WorldPoints;
     std::array<TDbl3D, 8> BoxCorners{};
-    TADbl3D FaceNormals;
     TAT3B SurfacePoints;
     TAT3B PointSelected;
     TAT3B PointLocked;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -152,50 +153,128 @@ inline double UnitCoordinate(double g)
 // its triangle and a zero diagonal gives the zero normal, as in the sum. Every edge
 // is normalised once: the top edge of a cell is the bottom edge of the cell above.
 // Cells go in pairs, one per lane; an odd last cell fills both lanes.
+
+// The unit edges p[c] -> p[c + 1] and p[d] -> p[d + 1], d being c + 1 or c.
+[[gnu::always_inline]] inline TLanes3D UnitEdgeLanes(const TDbl3D* p, std::size_t c, std::size_t d)
+{
+    if (d == c + 1) {
+        const TLanes3D a = LoadPair(p + c);
+        const TLanes3D b = LoadPair(p + c + 1);
+        return NormalizeLanes({b.X - a.X, b.Y - a.Y, b.Z - a.Z});
+    }
+    return NormalizeLanes(SubLanes(p[c + 1], p[c], p[d + 1], p[d]));
+}
+
+inline void StoreEdgeLanes(const TLanes3D& v, TDbl3D* p, std::size_t c, bool pair)
+{
+    if (pair)
+        StorePair(v, p + c);
+    else
+        StoreLanes(v, p[c], p[c]);
+}
+
+// (top + bottom) x diagonal, unnormalised, for cells c and d.
+inline TLanes3D CellNormalLanes(const TLanes3D& top, const TLanes3D& bottom, const TDbl3D* upper,
+    const TDbl3D* lower, std::size_t c, std::size_t d)
+{
+    return CrossLanes(
+        AddLanes(top, bottom), SubLanes(lower[c + 1], upper[c], lower[d + 1], upper[d]));
+}
+
+// The unit normals of cell row r of the world points w. The unit bottom edges of
+// the row are parked in row r + 1 of the normals, where the next row reads them as
+// its top edges just before it overwrites them with its own normals; so nothing
+// is allocated, and rows must come in order, from row 0.
 void ComputeFaceNormalRow(const TADbl3D& w, std::size_t r, TADbl3D& faceNormals)
 {
     const std::size_t cells = faceNormals[r].size();
-    const std::size_t lastCellRow = faceNormals.size() - 1;
-    // The unit bottom edges of cell row r are parked in row r + 1 of the normals,
-    // where the next row reads them as its top edges just before it overwrites
-    // them with its own normals; so nothing is allocated and nothing can fail.
-    // Rows must therefore come in order, from row 0.
     const TDbl3D* upper = w[r].data();
     const TDbl3D* lower = w[r + 1].data();
     TDbl3D* normals = faceNormals[r].data();
-    TDbl3D* parked = r < lastCellRow ? faceNormals[r + 1].data() : nullptr;
-    // A chunk of cells goes in two loops, first their unit edges, then their
-    // normals: the iterations of each are short and independent, so the processor
-    // overlaps their square roots and divisions, which one loop would chain.
-    constexpr std::size_t kChunkPairs = 32;
-    TLanes3D tops[kChunkPairs];
-    TLanes3D bottoms[kChunkPairs];
-    for (std::size_t start = 0; start < cells; start += 2 * kChunkPairs) {
-        const std::size_t end = std::min(cells, start + 2 * kChunkPairs);
-        for (std::size_t c = start, k = 0; c < end; c += 2, ++k) {
-            const std::size_t d = c + 1 < end ? c + 1 : c; // the second lane's cell
-            bottoms[k] = NormalizeLanes(SubLanes(lower[c + 1], lower[c], lower[d + 1], lower[d]));
-            if (r == 0)
-                tops[k] = NormalizeLanes(SubLanes(upper[c + 1], upper[c], upper[d + 1], upper[d]));
-        }
-        for (std::size_t c = start, k = 0; c < end; c += 2, ++k) {
+    TDbl3D* parked = r + 1 < faceNormals.size() ? faceNormals[r + 1].data() : nullptr;
+    for (std::size_t c = 0; c < cells; c += 2) {
+        const bool pair = c + 1 < cells;
+        const std::size_t d = pair ? c + 1 : c; // the second lane's cell
+        const TLanes3D bottom = UnitEdgeLanes(lower, c, d);
+        const TLanes3D top = r == 0
+            ? UnitEdgeLanes(upper, c, d)
+            : (pair ? LoadPair(normals + c) : LoadLanes(normals[c], normals[c]));
+        StoreEdgeLanes(
+            NormalizeLanes(CellNormalLanes(top, bottom, upper, lower, c, d)), normals, c, pair);
+        if (parked)
+            StoreEdgeLanes(bottom, parked, c, pair);
+    }
+}
+
+// The cells of one row of cells that face the viewer on a side whose depth axis
+// is Depth, and their corners marked in the surface rows above and below.
+//
+// A cell faces the viewer when the depth coordinate of (top^ + bottom^) x diagonal
+// (the normal above, before it is normalised), times the side's depth sign, is
+// positive. With A and B the depth coordinates of top x diagonal and bottom x
+// diagonal, that is A / |top| + B / |bottom|, which has the sign of
+// A |bottom| + B |top|. When A and B have one sign, that is the sign; when they
+// differ, the greater of the squares A^2 |bottom|^2 and B^2 |top|^2 decides. So no
+// square root or division is needed: the same cells face the viewer as by the
+// unit normals, except that a cell seen edge-on, where rounding decides, may come
+// out the other way. A zero edge has A or B zero, which leaves the other term to
+// decide, as the zero unit edge does; a zero diagonal faces nowhere.
+template <int Depth>
+void MarkFacingCells(double signDepth, const TDbl3D* upper, const TDbl3D* lower, std::size_t cells,
+    std::vector<bool>& upperMarks, std::vector<bool>& lowerMarks)
+{
+    constexpr int I = (Depth + 1) % 3; // the view plane's axes, in cyclic order
+    constexpr int J = (Depth + 2) % 3;
+    constexpr std::size_t kChunk = 64; // cells whose facing bits make one word
+    const auto axis = [](const TLanes3D& v, int a) { return a == 0 ? v.X : a == 1 ? v.Y : v.Z; };
+    for (std::size_t start = 0; start < cells; start += kChunk) {
+        const std::size_t end = std::min(cells, start + kChunk);
+        std::uint64_t facing = 0;
+        for (std::size_t c = start; c < end; c += 2) {
             const bool pair = c + 1 < end;
-            const std::size_t d = pair ? c + 1 : c;
-            const TLanes3D top = r == 0
-                ? tops[k]
-                : (pair ? LoadPair(normals + c) : LoadLanes(normals[c], normals[c]));
+            const std::size_t d = pair ? c + 1 : c; // the second lane's cell
+            const TLanes3D top = SubLanes(upper[c + 1], upper[c], upper[d + 1], upper[d]);
+            const TLanes3D bottom = SubLanes(lower[c + 1], lower[c], lower[d + 1], lower[d]);
             const TLanes3D diagonal = SubLanes(lower[c + 1], upper[c], lower[d + 1], upper[d]);
-            const TLanes3D normal = NormalizeLanes(CrossLanes(AddLanes(top, bottoms[k]), diagonal));
-            if (pair) {
-                StorePair(normal, normals + c);
-                if (parked)
-                    StorePair(bottoms[k], parked + c);
-            } else {
-                StoreLanes(normal, normals[c], normals[c]);
-                if (parked)
-                    StoreLanes(bottoms[k], parked[c], parked[c]);
-            }
+            const TLanes di = axis(diagonal, I), dj = axis(diagonal, J);
+            const TLanes a = signDepth * (axis(top, I) * dj - axis(top, J) * di);
+            const TLanes b = signDepth * (axis(bottom, I) * dj - axis(bottom, J) * di);
+            const TLanes topSquared = top.X * top.X + top.Y * top.Y + top.Z * top.Z;
+            const TLanes bottomSquared =
+                bottom.X * bottom.X + bottom.Y * bottom.Y + bottom.Z * bottom.Z;
+            const TLanes p = a * a * bottomSquared;
+            const TLanes q = b * b * topSquared;
+            const TLaneMask faces =
+                ((a > 0.0) & ((b >= 0.0) | (p > q))) | ((b > 0.0) & ((a >= 0.0) | (q > p)));
+            const std::uint64_t bits = static_cast<std::uint64_t>((faces[0] & 1) | (faces[1] & 2));
+            facing |= (pair ? bits : bits & 1) << (c - start);
         }
+        // Each run of facing cells first .. last has corners first .. last + 1.
+        while (facing != 0) {
+            const int at = __builtin_ctzll(facing);
+            const std::uint64_t from = facing >> at;
+            const int length = ~from == 0 ? 64 - at : __builtin_ctzll(~from);
+            const auto lo = static_cast<std::ptrdiff_t>(start) + at;
+            const auto hi = lo + length + 1;
+            std::fill(upperMarks.begin() + lo, upperMarks.begin() + hi, true);
+            std::fill(lowerMarks.begin() + lo, lowerMarks.begin() + hi, true);
+            facing = at + length >= 64 ? 0 : facing & (~std::uint64_t{0} << (at + length));
+        }
+    }
+}
+
+using TMarkFacingCells = void (*)(
+    double, const TDbl3D*, const TDbl3D*, std::size_t, std::vector<bool>&, std::vector<bool>&);
+
+TMarkFacingCells MarkFacingCellsFor(const TViewSide& side)
+{
+    switch (side.AxisDepth) {
+    case 0:
+        return MarkFacingCells<0>;
+    case 1:
+        return MarkFacingCells<1>;
+    default:
+        return MarkFacingCells<2>;
     }
 }
 
@@ -204,29 +283,6 @@ void ProjectRow(
 {
     for (std::size_t c = 0; c < screen.size(); ++c)
         screen[c] = ProjectPoint(side, world[c]);
-}
-
-// Marks the corners of the cells of one cell row that face the viewer, in the
-// surface rows above and below those cells. Facing cells come in runs on most
-// surfaces, and a run's corners are filled a word at a time.
-void MarkSurfaceCells(const TViewSide& side, const std::vector<TDbl3D>& normals,
-    std::vector<bool>& upper, std::vector<bool>& lower)
-{
-    const std::size_t cells = normals.size();
-    for (std::size_t c = 0; c < cells;) {
-        if (!FacesViewer(side, normals[c])) {
-            ++c;
-            continue;
-        }
-        const std::size_t first = c;
-        while (c < cells && FacesViewer(side, normals[c]))
-            ++c;
-        // Cells first .. c - 1 have corners first .. c.
-        const auto from = static_cast<std::ptrdiff_t>(first);
-        const auto to = static_cast<std::ptrdiff_t>(c) + 1;
-        std::fill(upper.begin() + from, upper.begin() + to, true);
-        std::fill(lower.begin() + from, lower.begin() + to, true);
-    }
 }
 
 // A vertex that the stitching joins with others is on the surface when one of
@@ -309,8 +365,8 @@ void TScObject::UnitGrid(const TADbl3D& grid, std::vector<TDbl3D>& unit)
     }
 }
 
-// One pass over the rows: each row's world and view points, then the normals and
-// surface marks of the cells above it, while both rows are still in the cache.
+// One pass over the rows: each row's world and view points, then the surface
+// marks of the cells above it, while both rows are still in the cache.
 // Many objects sharing a big prim are recomputed after every edit of it, and
 // separate passes over the whole arrays cost about a sixth more.
 void TScObject::Recompute()
@@ -339,7 +395,8 @@ void TScObject::Recompute(const std::vector<TDbl3D>* unitGrid)
         rows == Idx(FHeight) && std::all_of(grid.begin(), grid.end(), [this](const auto& row) {
             return row.size() == Idx(FWidth);
         });
-    const bool cells = FWidth >= 2;
+    const std::size_t cells = Idx(std::max(FWidth - 1, 0));
+    const TMarkFacingCells markFacing = MarkFacingCellsFor(side);
     // Copies, so that the stores into the rows cannot make the compiler reload them.
     const TDbl3D scale = Scale, position = Position;
     const TDblQuat rotation = Rotation;
@@ -370,10 +427,9 @@ void TScObject::Recompute(const std::vector<TDbl3D>* unitGrid)
         } else {
             ProjectRow(side, WorldPoints[r], ScreenPoints[r]);
         }
-        if (r > 0 && cells) {
-            ComputeFaceNormalRow(WorldPoints, r - 1, FaceNormals);
-            MarkSurfaceCells(side, FaceNormals[r - 1], SurfacePoints[r - 1], SurfacePoints[r]);
-        }
+        if (r > 0)
+            markFacing(side.SignDepth, WorldPoints[r - 1].data(), WorldPoints[r].data(), cells,
+                SurfacePoints[r - 1], SurfacePoints[r]);
     }
     MergeSurfaceAcrossSeams(SurfacePoints, Prim().StitchType);
 }
@@ -391,9 +447,21 @@ void TScObject::ProjectToView(const TViewSide& side)
         ProjectRow(side, WorldPoints[r], ScreenPoints[r]);
     for (auto& row : SurfacePoints)
         std::fill(row.begin(), row.end(), false);
-    for (std::size_t r = 0; r + 1 < Idx(FHeight); ++r)
-        MarkSurfaceCells(side, FaceNormals[r], SurfacePoints[r], SurfacePoints[r + 1]);
+    const std::size_t cells = Idx(std::max(FWidth - 1, 0));
+    const TMarkFacingCells markFacing = MarkFacingCellsFor(side);
+    for (std::size_t r = 1; r < Idx(FHeight); ++r)
+        markFacing(side.SignDepth, WorldPoints[r - 1].data(), WorldPoints[r].data(), cells,
+            SurfacePoints[r - 1], SurfacePoints[r]);
     MergeSurfaceAcrossSeams(SurfacePoints, Prim().StitchType);
+}
+
+TADbl3D TScObject::FaceNormals() const
+{
+    TADbl3D normals;
+    NewGrid(normals, std::max(0, FWidth - 1), std::max(0, FHeight - 1));
+    for (std::size_t r = 0; r < normals.size(); ++r)
+        ComputeFaceNormalRow(WorldPoints, r, normals);
+    return normals;
 }
 
 void TScObject::UpdatePointSelection()

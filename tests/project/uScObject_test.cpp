@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 namespace {
 
@@ -52,8 +53,8 @@ TEST_F(ScObject, NewObjectDefaults)
     EXPECT_EQ(o.InvRotation, kIdentityQuat);
     EXPECT_EQ(o.WorldPoints.size(), 17u);
     EXPECT_EQ(o.WorldPoints[0].size(), 33u);
-    EXPECT_EQ(o.FaceNormals.size(), 16u);
-    EXPECT_EQ(o.FaceNormals[0].size(), 32u);
+    EXPECT_EQ(o.FaceNormals().size(), 16u);
+    EXPECT_EQ(o.FaceNormals()[0].size(), 32u);
     EXPECT_EQ(o.ColLines, TELine(33, true));
     EXPECT_EQ(o.RowLines, TELine(17, true));
     EXPECT_EQ(CountSelected(o), 0);
@@ -259,7 +260,7 @@ TEST_F(ScObject, FaceNormalsAndFrontSurface)
 {
     TScPrim& prim = LoadedPrim(FPrims, "flat", stPlane, FlatGrid(4, 3));
     TScObject o("flat", false, TScPrimHold::Take(FPrims, prim));
-    for (const auto& row : o.FaceNormals)
+    for (const auto& row : o.FaceNormals())
         for (const TDbl3D& n : row)
             EXPECT_TRUE(Near3(n, {0, 0, 1}));
     struct TCase {
@@ -314,13 +315,14 @@ TEST_F(ScObject, WorldPointsAndNormalsEqualThePlainFormulas)
         sharer.SetRotation(o.Rotation);
         sharer.Recompute(&unit);
         EXPECT_EQ(sharer.WorldPoints, o.WorldPoints);
-        EXPECT_EQ(sharer.FaceNormals, o.FaceNormals);
+        EXPECT_EQ(sharer.FaceNormals(), o.FaceNormals());
         EXPECT_EQ(sharer.BoxCorners, o.BoxCorners);
 
         // The normals may round differently in the last bits, no more: the zero
         // normals of the collapsed cells stay zero, and every side of the view
         // marks the corners the plain normals mark.
         const TADbl3D& w = o.WorldPoints;
+        const TADbl3D normals = o.FaceNormals();
         TADbl3D plain(w.size() - 1, std::vector<TDbl3D>(w[0].size() - 1));
         for (std::size_t r = 0; r + 1 < w.size(); ++r)
             for (std::size_t c = 0; c + 1 < w[r].size(); ++c) {
@@ -328,21 +330,72 @@ TEST_F(ScObject, WorldPointsAndNormalsEqualThePlainFormulas)
                 const TDbl3D t2 = TriangleNormal(w[r + 1][c + 1], w[r + 1][c], w[r][c]);
                 plain[r][c] = NormalizeDbl3D(AddDbl3D(t1, t2));
                 for (std::size_t i = 0; i < 3; ++i)
-                    EXPECT_NEAR(o.FaceNormals[r][c][i], plain[r][c][i], 1e-15) << r << "," << c;
+                    EXPECT_NEAR(normals[r][c][i], plain[r][c][i], 1e-15) << r << "," << c;
                 if (plain[r][c] == TDbl3D{0.0, 0.0, 0.0}) {
-                    EXPECT_EQ(o.FaceNormals[r][c], plain[r][c]) << r << "," << c;
+                    EXPECT_EQ(normals[r][c], plain[r][c]) << r << "," << c;
                 }
             }
         for (int side = 0; side < kViewSideCount; ++side) {
             SelectSide(side);
-            o.ProjectToView();
             TAT3B marks(w.size(), std::vector<bool>(w[0].size(), false));
             for (std::size_t r = 0; r < plain.size(); ++r)
                 for (std::size_t c = 0; c < plain[r].size(); ++c)
                     if (DotDbl3D(ViewDirection(), plain[r][c]) > 0.0)
                         marks[r][c] = marks[r][c + 1] = marks[r + 1][c] = marks[r + 1][c + 1] =
                             true;
+            o.Recompute();
             EXPECT_EQ(o.SurfacePoints, marks) << "side " << side;
+            o.ProjectToView();
+            EXPECT_EQ(o.SurfacePoints, marks) << "side " << side;
+        }
+    }
+}
+
+// Recompute and ProjectToView decide which cells face the viewer without the unit
+// normals; on a bumpy surface whose facing cells come in runs of every length,
+// also across the words in which runs are collected, on rows with a lone last
+// cell, and with cells seen edge-on, they must mark the corners of exactly the
+// cells whose unit normal faces the viewer.
+TEST_F(ScObject, FrontSurfaceIsWhereTheUnitNormalsFaceTheViewer)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> bump(-0.3, 0.3);
+    for (const int width : {130, 131}) {
+        SCOPED_TRACE(width);
+        TADbl3D g = FlatGrid(width, 6);
+        for (std::size_t r = 0; r < g.size(); ++r)
+            for (std::size_t c = 0; c < g[r].size(); ++c)
+                if (r != 2) // one row stays flat: its cells are edge-on from four sides
+                    g[r][c][2] = std::sin(0.07 * static_cast<double>(c * (r + 1))) * 0.4 +
+                        (c % 9 == 0 ? bump(random) : 0.0);
+        for (auto& p : g[3])
+            p[2] = g[2][0][2];
+        TScPrim& prim = LoadedPrim(FPrims, FPrims.UniqueName("b"), stPlane, g);
+        TScObject o("o", false, TScPrimHold::Take(FPrims, prim));
+        o.SetRotation(QuatFromEulerDeg({0.0, 0.0, 90.0}));
+        for (int side = 0; side < kViewSideCount; ++side) {
+            SCOPED_TRACE(side);
+            SelectSide(side);
+            o.Recompute();
+            const TADbl3D normals = o.FaceNormals();
+            TAT3B marks(g.size(), std::vector<bool>(g[0].size(), false));
+            int facing = 0;
+            for (std::size_t r = 0; r < normals.size(); ++r)
+                for (std::size_t c = 0; c < normals[r].size(); ++c)
+                    if (FacesViewer(normals[r][c])) {
+                        ++facing;
+                        marks[r][c] = marks[r][c + 1] = marks[r + 1][c] = marks[r + 1][c + 1] =
+                            true;
+                    }
+            EXPECT_EQ(o.SurfacePoints, marks);
+            // The sides looking along the surface see runs of it, and miss others.
+            if (CurrentSide.AxisDepth != 2) {
+                EXPECT_GT(facing, 0);
+                EXPECT_LT(facing, static_cast<int>(normals.size() * normals[0].size()));
+            }
+            SelectSide((side + 1) % kViewSideCount);
+            o.ProjectToView(ViewSideOf(static_cast<TViewSideId>(side)));
+            EXPECT_EQ(o.SurfacePoints, marks);
         }
     }
 }
