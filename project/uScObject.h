@@ -147,6 +147,9 @@ private:
     TScPrimHold FPrim;
     int FWidth = 0;
     int FHeight = 0;
+    // Scratch of the front-surface pass (two rows of world points by coordinate);
+    // not part of the object's state.
+    std::vector<double> FRowCoordinates;
 };
 
 // UpdateTextureImage of every object, the textures to be rendered anew decoded and

@@ -6,9 +6,12 @@
 #include "core/uIndex.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -206,6 +209,51 @@ void ComputeFaceNormalRow(const TADbl3D& w, std::size_t r, TADbl3D& faceNormals)
     }
 }
 
+inline TLanes LoadAt(const double* p)
+{
+    TLanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void StoreAt(double* p, const TLanes& v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The rows of world points above and below a row of cells, each coordinate in
+// its own array, so that two neighbouring cells' corners come in one move per
+// coordinate. Each array holds a padding point past the row's last, which a lone
+// last cell reads into the lane it then ignores.
+struct TCoordinateRows {
+    std::array<double*, 3> Upper;
+    std::array<double*, 3> Lower;
+
+    // Lays the rows out in scratch, for rows of width points.
+    TCoordinateRows(std::vector<double>& scratch, std::size_t width)
+    {
+        const std::size_t stride = (width + 2) & ~std::size_t{1}; // even: pairs stay aligned
+        scratch.assign(6 * stride, 0.0);
+        for (std::size_t a = 0; a < 3; ++a) {
+            Upper[a] = scratch.data() + a * stride;
+            Lower[a] = scratch.data() + (a + 3) * stride;
+        }
+    }
+    void Store(std::size_t c, const TLanes3D& v) const
+    {
+        StoreAt(Lower[0] + c, v.X);
+        StoreAt(Lower[1] + c, v.Y);
+        StoreAt(Lower[2] + c, v.Z);
+    }
+    void Store(std::size_t c, const TDbl3D& v) const
+    {
+        for (std::size_t a = 0; a < 3; ++a)
+            Lower[a][c] = v[a];
+    }
+    // The lower row becomes the upper one, to be followed by the next row.
+    void Advance() { std::swap(Upper, Lower); }
+};
+
 // The cells of one row of cells that face the viewer on a side whose depth axis
 // is Depth, and their corners marked in the surface rows above and below.
 //
@@ -220,51 +268,57 @@ void ComputeFaceNormalRow(const TADbl3D& w, std::size_t r, TADbl3D& faceNormals)
 // out the other way. A zero edge has A or B zero, which leaves the other term to
 // decide, as the zero unit edge does; a zero diagonal faces nowhere.
 template <int Depth>
-void MarkFacingCells(double signDepth, const TDbl3D* upper, const TDbl3D* lower, std::size_t cells,
+void MarkFacingCells(double signDepth, const TCoordinateRows& rows, std::size_t cells,
     std::vector<bool>& upperMarks, std::vector<bool>& lowerMarks)
 {
-    constexpr int I = (Depth + 1) % 3; // the view plane's axes, in cyclic order
-    constexpr int J = (Depth + 2) % 3;
+    constexpr std::size_t I = (Depth + 1) % 3; // the view plane's axes, in cyclic order
+    constexpr std::size_t J = (Depth + 2) % 3;
+    constexpr std::size_t K = Depth;
     constexpr std::size_t kChunk = 64; // cells whose facing bits make one word
-    const auto axis = [](const TLanes3D& v, int a) { return a == 0 ? v.X : a == 1 ? v.Y : v.Z; };
+    const auto& up = rows.Upper;
+    const auto& lo = rows.Lower;
     for (std::size_t start = 0; start < cells; start += kChunk) {
         const std::size_t end = std::min(cells, start + kChunk);
         std::uint64_t facing = 0;
         for (std::size_t c = start; c < end; c += 2) {
-            const bool pair = c + 1 < end;
-            const std::size_t d = pair ? c + 1 : c; // the second lane's cell
-            const TLanes3D top = SubLanes(upper[c + 1], upper[c], upper[d + 1], upper[d]);
-            const TLanes3D bottom = SubLanes(lower[c + 1], lower[c], lower[d + 1], lower[d]);
-            const TLanes3D diagonal = SubLanes(lower[c + 1], upper[c], lower[d + 1], upper[d]);
-            const TLanes di = axis(diagonal, I), dj = axis(diagonal, J);
-            const TLanes a = signDepth * (axis(top, I) * dj - axis(top, J) * di);
-            const TLanes b = signDepth * (axis(bottom, I) * dj - axis(bottom, J) * di);
-            const TLanes topSquared = top.X * top.X + top.Y * top.Y + top.Z * top.Z;
-            const TLanes bottomSquared =
-                bottom.X * bottom.X + bottom.Y * bottom.Y + bottom.Z * bottom.Z;
-            const TLanes p = a * a * bottomSquared;
-            const TLanes q = b * b * topSquared;
+            const TLanes ui = LoadAt(up[I] + c), uj = LoadAt(up[J] + c), uk = LoadAt(up[K] + c);
+            const TLanes li = LoadAt(lo[I] + c), lj = LoadAt(lo[J] + c), lk = LoadAt(lo[K] + c);
+            const TLanes ti = LoadAt(up[I] + c + 1) - ui, tj = LoadAt(up[J] + c + 1) - uj,
+                         tk = LoadAt(up[K] + c + 1) - uk;
+            const TLanes li1 = LoadAt(lo[I] + c + 1), lj1 = LoadAt(lo[J] + c + 1);
+            const TLanes bi = li1 - li, bj = lj1 - lj, bk = LoadAt(lo[K] + c + 1) - lk;
+            const TLanes di = li1 - ui, dj = lj1 - uj;
+            const TLanes a = signDepth * (ti * dj - tj * di);
+            const TLanes b = signDepth * (bi * dj - bj * di);
+            const TLanes p = a * a * (bi * bi + bj * bj + bk * bk);
+            const TLanes q = b * b * (ti * ti + tj * tj + tk * tk);
             const TLaneMask faces =
                 ((a > 0.0) & ((b >= 0.0) | (p > q))) | ((b > 0.0) & ((a >= 0.0) | (q > p)));
-            const std::uint64_t bits = static_cast<std::uint64_t>((faces[0] & 1) | (faces[1] & 2));
-            facing |= (pair ? bits : bits & 1) << (c - start);
+#if defined(__SSE2__)
+            const auto bits = static_cast<std::uint64_t>(_mm_movemask_pd(__m128d(faces)));
+#else
+            const auto bits = static_cast<std::uint64_t>((faces[0] & 1) | (faces[1] & 2));
+#endif
+            facing |= bits << (c - start);
         }
+        if (end - start < kChunk) // a lone last cell's second lane is no cell
+            facing &= (std::uint64_t{1} << (end - start)) - 1;
         // Each run of facing cells first .. last has corners first .. last + 1.
         while (facing != 0) {
             const int at = __builtin_ctzll(facing);
             const std::uint64_t from = facing >> at;
             const int length = ~from == 0 ? 64 - at : __builtin_ctzll(~from);
-            const auto lo = static_cast<std::ptrdiff_t>(start) + at;
-            const auto hi = lo + length + 1;
-            std::fill(upperMarks.begin() + lo, upperMarks.begin() + hi, true);
-            std::fill(lowerMarks.begin() + lo, lowerMarks.begin() + hi, true);
+            const auto first = static_cast<std::ptrdiff_t>(start) + at;
+            const auto last = first + length + 1;
+            std::fill(upperMarks.begin() + first, upperMarks.begin() + last, true);
+            std::fill(lowerMarks.begin() + first, lowerMarks.begin() + last, true);
             facing = at + length >= 64 ? 0 : facing & (~std::uint64_t{0} << (at + length));
         }
     }
 }
 
 using TMarkFacingCells = void (*)(
-    double, const TDbl3D*, const TDbl3D*, std::size_t, std::vector<bool>&, std::vector<bool>&);
+    double, const TCoordinateRows&, std::size_t, std::vector<bool>&, std::vector<bool>&);
 
 TMarkFacingCells MarkFacingCellsFor(const TViewSide& side)
 {
@@ -397,6 +451,7 @@ void TScObject::Recompute(const std::vector<TDbl3D>* unitGrid)
         });
     const std::size_t cells = Idx(std::max(FWidth - 1, 0));
     const TMarkFacingCells markFacing = MarkFacingCellsFor(side);
+    TCoordinateRows coordinates(FRowCoordinates, Idx(FWidth));
     // Copies, so that the stores into the rows cannot make the compiler reload them.
     const TDbl3D scale = Scale, position = Position;
     const TDblQuat rotation = Rotation;
@@ -413,6 +468,7 @@ void TScObject::Recompute(const std::vector<TDbl3D>* unitGrid)
                     PlaceLanes(unit ? LoadPair(unit + c) : UnitLanes(LoadPair(&src[c])), scale,
                         rotation, position);
                 StorePair(world, &dst[c]);
+                coordinates.Store(c, world);
                 // ProjectPoint on the two points while they are in registers.
                 const TLanes sx = AxisLanes(world, side.AxisX) * side.SignX;
                 const TLanes sy = AxisLanes(world, side.AxisY) * side.SignY;
@@ -422,14 +478,18 @@ void TScObject::Recompute(const std::vector<TDbl3D>* unitGrid)
             const std::size_t projected = c;
             for (; c < cols; ++c)
                 dst[c] = unit ? UnitToWorld(unit[c]) : GridToWorld(src[c]);
-            for (c = projected; c < screen.size(); ++c)
+            for (c = projected; c < screen.size(); ++c) {
                 screen[c] = ProjectPoint(side, dst[c]);
+                coordinates.Store(c, dst[c]);
+            }
         } else {
             ProjectRow(side, WorldPoints[r], ScreenPoints[r]);
+            for (std::size_t c = 0; c < Idx(FWidth); ++c)
+                coordinates.Store(c, WorldPoints[r][c]);
         }
         if (r > 0)
-            markFacing(side.SignDepth, WorldPoints[r - 1].data(), WorldPoints[r].data(), cells,
-                SurfacePoints[r - 1], SurfacePoints[r]);
+            markFacing(side.SignDepth, coordinates, cells, SurfacePoints[r - 1], SurfacePoints[r]);
+        coordinates.Advance();
     }
     MergeSurfaceAcrossSeams(SurfacePoints, Prim().StitchType);
 }
@@ -449,9 +509,14 @@ void TScObject::ProjectToView(const TViewSide& side)
         std::fill(row.begin(), row.end(), false);
     const std::size_t cells = Idx(std::max(FWidth - 1, 0));
     const TMarkFacingCells markFacing = MarkFacingCellsFor(side);
-    for (std::size_t r = 1; r < Idx(FHeight); ++r)
-        markFacing(side.SignDepth, WorldPoints[r - 1].data(), WorldPoints[r].data(), cells,
-            SurfacePoints[r - 1], SurfacePoints[r]);
+    TCoordinateRows coordinates(FRowCoordinates, Idx(FWidth));
+    for (std::size_t r = 0; r < Idx(FHeight); ++r) {
+        for (std::size_t c = 0; c < Idx(FWidth); ++c)
+            coordinates.Store(c, WorldPoints[r][c]);
+        if (r > 0)
+            markFacing(side.SignDepth, coordinates, cells, SurfacePoints[r - 1], SurfacePoints[r]);
+        coordinates.Advance();
+    }
     MergeSurfaceAcrossSeams(SurfacePoints, Prim().StitchType);
 }
 
