@@ -145,20 +145,8 @@ inline double UnitCoordinate(double g)
     return (g - kSculptMin) / kHalfSpan - 1.0;
 }
 
-// A cell's normal is the sum of its two triangles' normals, each the cross product
-// of two unit edges: top x diagonal + bottom x diagonal (the second triangle's
-// edges are the negated shared ones, and (-a) x (-b) = a x b). That sum is
-// (top + bottom) x diagonal, and normalising the diagonal only scales it, so the
-// unit normal comes from one cross product and two square roots, one for the
-// bottom edge and one for the result. It is the same vector up to rounding: only
-// the last bits may differ from the triangle-by-triangle computation, which the
-// facing test can notice only on a cell seen exactly edge-on. A zero edge drops
-// its triangle and a zero diagonal gives the zero normal, as in the sum. Every edge
-// is normalised once: the top edge of a cell is the bottom edge of the cell above.
-// Cells go in pairs, one per lane; an odd last cell fills both lanes.
-
 // The unit edges p[c] -> p[c + 1] and p[d] -> p[d + 1], d being c + 1 or c.
-[[gnu::always_inline]] inline TLanes3D UnitEdgeLanes(const TDbl3D* p, std::size_t c, std::size_t d)
+inline TLanes3D UnitEdgeLanes(const TDbl3D* p, std::size_t c, std::size_t d)
 {
     if (d == c + 1) {
         const TLanes3D a = LoadPair(p + c);
@@ -184,10 +172,23 @@ inline TLanes3D CellNormalLanes(const TLanes3D& top, const TLanes3D& bottom, con
         AddLanes(top, bottom), SubLanes(lower[c + 1], upper[c], lower[d + 1], upper[d]));
 }
 
-// The unit normals of cell row r of the world points w. The unit bottom edges of
-// the row are parked in row r + 1 of the normals, where the next row reads them as
-// its top edges just before it overwrites them with its own normals; so nothing
-// is allocated, and rows must come in order, from row 0.
+// The unit normals of cell row r of the world points w.
+//
+// A cell's normal is the sum of its two triangles' normals, each the cross product
+// of two unit edges: top x diagonal + bottom x diagonal (the second triangle's
+// edges are the negated shared ones, and (-a) x (-b) = a x b). That sum is
+// (top + bottom) x diagonal, and normalising the diagonal only scales it, so the
+// unit normal comes from one cross product and two square roots, one for the
+// bottom edge and one for the result. It is the same vector up to rounding: only
+// the last bits may differ from the triangle-by-triangle computation, which the
+// facing test can notice only on a cell seen exactly edge-on. A zero edge drops
+// its triangle and a zero diagonal gives the zero normal, as in the sum. Every edge
+// is normalised once: the top edge of a cell is the bottom edge of the cell above.
+// Cells go in pairs, one per lane; an odd last cell fills both lanes.
+//
+// The unit bottom edges of the row are parked in row r + 1 of the normals, where
+// the next row reads them as its top edges just before it overwrites them with
+// its own normals; so nothing is allocated, and rows must come in order, from 0.
 void ComputeFaceNormalRow(const TADbl3D& w, std::size_t r, TADbl3D& faceNormals)
 {
     const std::size_t cells = faceNormals[r].size();
