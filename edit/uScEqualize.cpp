@@ -152,6 +152,25 @@ TDbl3D Lerp(const TDbl3D& a, const TDbl3D& b, int j, int n)
     return p;
 }
 
+// The grid rows of the block's rows 0 .. Nr and the grid columns of its columns
+// 0 .. Nc, worked out once per command rather than for every vertex. The tables are
+// kept between calls, so only a larger block than before allocates.
+struct TBlockLines {
+    std::vector<int> Rows, Cols;
+};
+
+const TBlockLines& BlockLines(const TScObject& obj, const TEqBlock& b)
+{
+    static TBlockLines lines;
+    lines.Rows.resize(Idx(b.Nr + 1));
+    for (int j = 0; j <= b.Nr; ++j)
+        lines.Rows[Idx(j)] = BlockRow(obj, b, j);
+    lines.Cols.resize(Idx(b.Nc + 1));
+    for (int j = 0; j <= b.Nc; ++j)
+        lines.Cols[Idx(j)] = BlockCol(obj, b, j);
+    return lines;
+}
+
 } // namespace
 
 bool CanEqualize(const TScObject& obj, TEqBlock& block)
@@ -303,27 +322,30 @@ bool EqualDistance(TScObject& obj)
         line.resize(Idx(longest));
         return line;
     };
+    const TBlockLines& lines = BlockLines(obj, b);
+    const auto rowOf = [&lines](int jr) { return lines.Rows[Idx(jr)]; };
+    const auto colOf = [&lines](int jc) { return Idx(lines.Cols[Idx(jc)]); };
     if (b.Nr >= 2)
         RunLineBands(b.Nc + 1, 16, points, 1LL << 15, [&](int worker, int jc) {
             std::vector<TDbl3D>& line = lineOf(worker);
-            const int c = BlockCol(obj, b, jc);
+            const std::size_t c = colOf(jc);
             for (int jr = 0; jr <= b.Nr; ++jr)
-                line[Idx(jr)] = work.At(BlockRow(obj, b, jr), c);
+                line[Idx(jr)] = work.Row(rowOf(jr))[c];
             ResampleEqualArc(std::span<TDbl3D>(line.data(), Idx(b.Nr + 1)), ArcScratch(worker));
             for (int jr = 1; jr < b.Nr; ++jr)
-                p[Idx(BlockRow(obj, b, jr))][Idx(c)] = line[Idx(jr)];
+                p[Idx(rowOf(jr))][c] = line[Idx(jr)];
         });
     if (b.Nc >= 2)
         RunLineBands(b.Nr + 1, 16, points, 1LL << 15, [&](int worker, int jr) {
             std::vector<TDbl3D>& line = lineOf(worker);
-            auto& row = p[Idx(BlockRow(obj, b, jr))];
-            const TDbl3D* src = work.Row(BlockRow(obj, b, jr));
+            auto& row = p[Idx(rowOf(jr))];
+            const TDbl3D* src = work.Row(rowOf(jr));
             for (int jc = 0; jc <= b.Nc; ++jc)
-                line[Idx(jc)] = src[BlockCol(obj, b, jc)];
+                line[Idx(jc)] = src[colOf(jc)];
             ResampleEqualArc(std::span<TDbl3D>(line.data(), Idx(b.Nc + 1)), ArcScratch(worker));
             const bool edge = jr == 0 || jr == b.Nr;
             for (int jc = 1; jc < b.Nc; ++jc) {
-                TDbl3D& v = row[Idx(BlockCol(obj, b, jc))];
+                TDbl3D& v = row[colOf(jc)];
                 const TDbl3D& q = line[Idx(jc)];
                 if (edge)
                     v = q;
