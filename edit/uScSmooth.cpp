@@ -168,23 +168,24 @@ void SmoothPoints(TScObject& obj, TSmoothKind kind, double gaussRadius)
     // bands of rows may go on several threads.
     const auto smoothRow = [&](int j) {
         auto& gridRow = prim.Grid[Idx(j)];
+        // Per row above, at and below this one: the flat index of its column 0, or
+        // for a step past a SPHERE's pole, the pole itself whatever the column.
+        int rowStart[3];
+        int pole[3];
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int r = j + dr;
+            const bool pastPole = type == stSphere && (r < 0 || r > h - 1);
+            pole[dr + 1] = pastPole ? (r < 0 ? southPole : northPole) : -1;
+            rowStart[dr + 1] = pastPole ? 0 : s.RowMap[Idx(r + 1)] * w;
+        }
         for (int i = 0; i < w; ++i) {
             if (!s.Usable[Idx(j) * Idx(w) + Idx(i)])
                 continue;
             // Flat indices of the nine taps, [dc + 1][dr + 1].
             int tap[3][3];
-            for (int dr = -1; dr <= 1; ++dr) {
-                const int r = j + dr;
-                const bool pastPole = type == stSphere && (r < 0 || r > h - 1);
-                for (int dc = -1; dc <= 1; ++dc) {
-                    int k;
-                    if (pastPole)
-                        k = r < 0 ? southPole : northPole;
-                    else
-                        k = s.RowMap[Idx(r + 1)] * w + s.ColMap[Idx(i + dc + 1)];
-                    tap[dc + 1][dr + 1] = k;
-                }
-            }
+            for (int dr = 0; dr < 3; ++dr)
+                for (int dc = 0; dc < 3; ++dc)
+                    tap[dc][dr] = pole[dr] >= 0 ? pole[dr] : rowStart[dr] + s.ColMap[Idx(i + dc)];
             auto usable = [&s](int k) { return s.Usable[Idx(k)] != 0; };
             const bool ah = usable(tap[0][1]) && usable(tap[2][1]);
             const bool av = usable(tap[1][0]) && usable(tap[1][2]);
