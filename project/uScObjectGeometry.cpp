@@ -234,7 +234,9 @@ struct TCoordinateRows {
     TCoordinateRows(std::vector<double>& scratch, std::size_t width)
     {
         const std::size_t stride = (width + 2) & ~std::size_t{1}; // even: pairs stay aligned
-        scratch.assign(6 * stride, 0.0);
+        // Sized once for the object's life; the padding keeps the zeros it got then
+        // (any finite value would do, its lane is ignored), so nothing is cleared.
+        scratch.resize(6 * stride, 0.0);
         for (std::size_t a = 0; a < 3; ++a) {
             Upper[a] = scratch.data() + a * stride;
             Lower[a] = scratch.data() + (a + 3) * stride;
