@@ -1,13 +1,13 @@
-// ORIVEN editor entry point: the units' start-up (prim cache, temporary folder,
-// project and undo history), the main window with the files named on the command
-// line, and the shutdown in reverse order.
+// ORIVEN editor entry point: the temporary folder, the main window (whose
+// document owns the project) with the files named on the command line, and the
+// shutdown in reverse order.
 #include "app/uMainFrm.h"
+#include "app/uOrivenApp.h"
 #include "app/uSplashFrm.h"
 #include "core/uScError.h"
-#include "project/uScObjects.h"
+#include "project/uTextureCache.h"
 #include "sculptfiles/uScFileName.h"
 
-#include <QApplication>
 #include <QMessageBox>
 
 #include <clocale>
@@ -15,21 +15,19 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TOrivenApp app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ORIVEN"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/oriven.png")));
     // Qt takes the user's locale for the C library too; files are read and
     // written with "." as decimal separator whatever it is.
     std::setlocale(LC_NUMERIC, "C");
 
-    CreateGlobalPrims();
     try {
         CreateTempFolder();
     } catch (const TScError& e) {
         QMessageBox::critical(nullptr, QStringLiteral("ORIVEN"), QString::fromUtf8(e.what()));
         return 1;
     }
-    CreateMainProject();
 
     int rc = 0;
     {
@@ -41,8 +39,9 @@ int main(int argc, char** argv)
         FinishSplash(splash, &window);
         rc = QApplication::exec();
     }
-    DestroyMainProject();
-    DestroyGlobalPrims();
+    // Nothing can restore a picture any more; they go while the program's
+    // libraries still stand rather than at exit.
+    ForgetTextureCaches();
     RemoveTempFolder();
     return rc;
 }

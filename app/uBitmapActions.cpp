@@ -69,16 +69,12 @@ void RegisterBitmapActions(TMainActions& actions, TMainFrm& frm)
     TScObjects& project = doc.Project();
     TBitmapToolPanel* tool = frm.SidePanel() ? frm.SidePanel()->BitmapTool() : nullptr;
 
-    frm.Centre()->SetTabHandler(kTabBitmap, std::make_unique<TBitmapTab>(doc, tool));
     if (tool) {
         QObject::connect(tool, &TBitmapToolPanel::StepClicked, &frm,
             [&doc, tool](int axis, int sign) { BitmapStepCommand(doc, axis, sign, tool->Step()); });
         QObject::connect(tool, &TBitmapToolPanel::UpdateClicked, &frm,
             [&doc](double x, double y, double z) { BitmapUpdateCommand(doc, x, y, z); });
     }
-    // The window's "Magnet" requests the preview and marks the change itself.
-    frm.MagnetBitmap = [&project] { MagnetGrid(project); };
-
     actions.Add({"EditCopy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C),
         [&doc] { return EditCopyEnabled(doc); },
         [&doc, &project] {
@@ -90,8 +86,9 @@ void RegisterBitmapActions(TMainActions& actions, TMainFrm& frm)
         [&doc, &project] {
             if (doc.Tab() != kTabBitmap || !project.Active)
                 return;
-            doc.Run([&project] { return PasteBlockFromClipboard(project); }, TPreviewUpdate::Meshes,
-                rfBitmapTool);
+            doc.Run(
+                {QStringLiteral("Paste"), [&project] { return PasteBlockFromClipboard(project); },
+                    TPreviewUpdate::Meshes, chGrid});
         }});
     // Another program's copy can make Paste possible: the shortcut fires only
     // while the action is enabled, so the rules are evaluated again.

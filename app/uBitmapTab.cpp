@@ -28,10 +28,14 @@ void TBitmapTab::MouseDrag(int x, int y, TShiftState)
 
 void TBitmapTab::MouseUp(int x, int y, TShiftState shift)
 {
-    FView.BitmapMouseUp(FDoc.Project(), x, y, (shift & ssShift) != 0, (shift & ssCtrl) != 0);
-    // The centre view marks the change; the redraw comes with the preview request.
-    FDoc.RequestPreview(TPreviewUpdate::Active);
-    FDoc.RefreshBitmapTool();
+    // The band picks points: the selection, which no file holds.
+    FDoc.Run({QStringLiteral("Select"),
+        [this, x, y, shift] {
+            FView.BitmapMouseUp(
+                FDoc.Project(), x, y, (shift & ssShift) != 0, (shift & ssCtrl) != 0);
+            return true;
+        },
+        TPreviewUpdate::Active, chSelection, TUndoKind::ViewStep, true});
 }
 
 void TBitmapTab::KeyUp(int key, TShiftState)
@@ -96,12 +100,13 @@ void BitmapStepCommand(TScDocument& doc, int axis, int sign, double step)
         return;
     TDbl3D d{0.0, 0.0, 0.0};
     d[static_cast<std::size_t>(axis)] = sign * step / 128.0;
-    doc.Run(
-        [&doc, d] { return StepPoints(doc.Project(), d); }, TPreviewUpdate::Active, rfBitmapTool);
+    doc.Run({QStringLiteral("Step"), [&doc, d] { return StepPoints(doc.Project(), d); },
+        TPreviewUpdate::Active, chGrid});
 }
 
 void BitmapUpdateCommand(TScDocument& doc, double x, double y, double z)
 {
     const TDbl3D p{(x - 127.0) / 128.0, (y - 127.0) / 128.0, (z - 127.0) / 128.0};
-    doc.Run([&doc, p] { return SetPoints(doc.Project(), p); }, TPreviewUpdate::Active);
+    doc.Run({QStringLiteral("Update"), [&doc, p] { return SetPoints(doc.Project(), p); },
+        TPreviewUpdate::Active, chGrid});
 }

@@ -2,6 +2,7 @@
 
 #include "app/controls/BMDSpinEdit.h"
 #include "app/uObjectInfoPanel.h"
+#include "app/uScDocument.h"
 #include "project/uScObjects.h"
 
 #include <QGridLayout>
@@ -15,6 +16,14 @@ namespace {
 constexpr double kMidChannel = 127.0;
 
 } // namespace
+
+TBitmapToolPanel::TBitmapToolPanel(TScDocument& doc, QWidget* parent) : TBitmapToolPanel(parent)
+{
+    connect(&doc, &TScDocument::Changed, this, [this, &doc](unsigned what) {
+        if (what & (chSelection | chObjects | chObject | chGrid | chTab))
+            Refresh(doc.Project().SelCount > 0, doc.Project());
+    });
+}
 
 TBitmapToolPanel::TBitmapToolPanel(QWidget* parent)
     : QWidget(parent),

@@ -12,12 +12,15 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 class TBMDSpinEdit;
+class TScDocument;
 class TScObjects;
 
 class TBitmapToolPanel : public QWidget {
     Q_OBJECT
 public:
     explicit TBitmapToolPanel(QWidget* parent = nullptr);
+    // Follows doc: refreshed after every change of the grid, the selection or the tab.
+    explicit TBitmapToolPanel(TScDocument& doc, QWidget* parent = nullptr);
 
     // With a selected layer row, u := Active exists and is not Locked and
     // n := Active's SelPointCount; else u := false, n := 0. Step and the six

@@ -1,5 +1,6 @@
 #include "app/uCentreView.h"
 
+#include "app/uBitmapTab.h"
 #include "app/uScDocument.h"
 #include "core/uSettings.h"
 #include "edit/uTsuchiCursors.h"
@@ -68,13 +69,6 @@ TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, bool space)
     return s;
 }
 
-void TPlainTab::Draw(int width, int height)
-{
-    if (FImage.size() != QSize(width, height))
-        FImage = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
-    FImage.fill(Qt::white);
-}
-
 void TTsuchiTab::Draw(int width, int height)
 {
     FDoc.Tsuchi.View.DrawTsuchi(FDoc.Project(), width, height);
@@ -87,32 +81,51 @@ const QImage& TTsuchiTab::Image() const
 
 void TTsuchiTab::MouseDown(int x, int y, TShiftState shift)
 {
-    FDoc.ViewInDrag = true;
+    FInDrag = true;
     QCoreApplication::processEvents();
     FDoc.Tsuchi.MouseDown(FDoc.Project(), TMouseButton::Left, x, y, shift);
-    FDoc.ViewInDrag = false;
+    FInDrag = false;
 }
 
 void TTsuchiTab::MouseDrag(int x, int y, TShiftState shift)
 {
-    if (FDoc.ViewInDrag)
+    if (FInDrag)
         return;
-    FDoc.ViewInDrag = true;
-    // Moves queued meanwhile find ViewInDrag set and are dropped: the drag follows
+    FInDrag = true;
+    // Moves queued meanwhile find FInDrag set and are dropped: the drag follows
     // the latest position instead of working through a backlog.
     QCoreApplication::processEvents();
     if (FDoc.Tsuchi.MouseMove(FDoc.Project(), x, y, shift))
         FDoc.Tsuchi.View.DrawTsuchiFast(FDoc.Project());
-    FDoc.ViewInDrag = false;
+    FInDrag = false;
 }
 
 void TTsuchiTab::MouseUp(int x, int y, TShiftState shift)
 {
-    if (FDoc.Tsuchi.MouseUp(FDoc.Project(), TMouseButton::Left, x, y, shift)) {
-        FDoc.RefreshLayerList();
-        FDoc.RefreshObjectInfo();
+    TTsuchiEdit& tsuchi = FDoc.Tsuchi;
+    const TDragMode mode = tsuchi.DragMode;
+    // A band picks objects or points: the selection, which no file holds. A
+    // handle or move drag changes what the file holds unless the pointer came
+    // back to where it was pressed. Panning and the frame's centre change neither.
+    TUndoKind undo = TUndoKind::None;
+    unsigned changes = chView;
+    TPreviewUpdate preview = TPreviewUpdate::None;
+    if (mode == TDragMode::RubberBand) {
+        undo = TUndoKind::ViewStep;
+        changes = chSelection;
+        preview = TPreviewUpdate::Selection;
+    } else if (mode != TDragMode::Idle && mode != TDragMode::Pan && mode != TDragMode::Centre) {
+        const bool moved = x != tsuchi.X0 || y != tsuchi.Y0;
+        undo = moved ? TUndoKind::Step : TUndoKind::ViewStep;
+        changes = chObject | chGrid | chSelection;
+        preview = TPreviewUpdate::Meshes;
     }
-    FDoc.RequestPreview(TPreviewUpdate::Meshes);
+    FDoc.Run({QStringLiteral("Drag"),
+        [this, x, y, shift] {
+            FDoc.Tsuchi.MouseUp(FDoc.Project(), TMouseButton::Left, x, y, shift);
+            return true;
+        },
+        preview, changes, undo, true});
 }
 
 TTsuchiCursor TTsuchiTab::MouseHover(int x, int y, TShiftState shift)
@@ -128,11 +141,14 @@ void TTsuchiTab::KeyUp(int key, TShiftState shift)
         if (key == Qt::Key_Plus || key == Qt::Key_Equal) {
             FDoc.Tsuchi.View.ZoomStep(+1);
             FDoc.RedrawView();
-        } else if (key == Qt::Key_Minus) {
+            return;
+        }
+        if (key == Qt::Key_Minus) {
             FDoc.Tsuchi.View.ZoomStep(-1);
             FDoc.RedrawView();
+            return;
         }
-        return;
+        // Ctrl with an arrow moves by one pixel (below).
     }
     int dx = 0, dy = 0;
     switch (key) {
@@ -156,10 +172,9 @@ void TTsuchiTab::KeyUp(int key, TShiftState shift)
         : project.SelCount >= 1;
     if (!movable)
         return;
-    FDoc.Tsuchi.ArrowMove(project, dx, dy, shift);
-    FDoc.RefreshObjectInfo();
-    FDoc.RequestPreview(TPreviewUpdate::Meshes);
-    FDoc.MarkChange();
+    FDoc.Run({QStringLiteral("Move"),
+        [this, &project, dx, dy, shift] { return FDoc.Tsuchi.ArrowMove(project, dx, dy, shift); },
+        TPreviewUpdate::Meshes, chObject | chGrid});
 }
 
 void TTsuchiTab::Wheel(int delta)
@@ -188,7 +203,7 @@ void TTsuchiTab::BarFromScroll(int& h, int& v) const
 TCentreView::TCentreView(TScDocument& doc, QWidget* parent) : QWidget(parent), FDoc(doc)
 {
     FTabs[kTabTsuchi] = std::make_unique<TTsuchiTab>(doc);
-    FTabs[kTabBitmap] = std::make_unique<TPlainTab>();
+    FTabs[kTabBitmap] = std::make_unique<TBitmapTab>(doc, nullptr);
     for (const TCursorImage& c : MakeTsuchiCursors())
         FOwnCursors.emplace_back(QPixmap::fromImage(c.Image), c.HotSpot.x(), c.HotSpot.y());
 
@@ -207,14 +222,21 @@ TCentreView::TCentreView(TScDocument& doc, QWidget* parent) : QWidget(parent), F
     connect(FBarW, &QScrollBar::valueChanged, this, [this](int v) { BarChanged(true, v); });
     connect(FBarH, &QScrollBar::valueChanged, this, [this](int v) { BarChanged(false, v); });
     connect(&FDoc, &TScDocument::TabChanged, this, [this] { SyncScrollBars(); });
+    connect(&FDoc, &TScDocument::BusyChanged, this, [this](bool busy) {
+        if (!busy && FPendingRelease) {
+            const auto [p, shift] = *FPendingRelease;
+            FPendingRelease.reset();
+            FinishDrag(p, shift);
+        }
+    });
 }
 
 TCentreView::~TCentreView() = default;
 
-void TCentreView::SetTabHandler(int tab, std::unique_ptr<TCentreTab> handler)
+void TCentreView::SetBitmapTool(TBitmapToolPanel* tool)
 {
-    FTabs.at(static_cast<std::size_t>(tab)) = std::move(handler);
-    if (tab == FDoc.Tab())
+    FTabs[kTabBitmap] = std::make_unique<TBitmapTab>(FDoc, tool);
+    if (FDoc.Tab() == kTabBitmap)
         Redraw();
 }
 
@@ -268,12 +290,12 @@ void TCentreView::SyncScrollBars()
 {
     if (FSmart)
         return;
-    FDoc.ScrollSync = false;
+    FScrollSync = false;
     int h = 50, v = 50;
     Current().BarFromScroll(h, v);
     FBarW->setValue(h);
     FBarH->setValue(v);
-    FDoc.ScrollSync = true;
+    FScrollSync = true;
 }
 
 void TCentreView::BarChanged(bool horizontal, int value)
@@ -282,7 +304,7 @@ void TCentreView::BarChanged(bool horizontal, int value)
         return;
     if (FSmart) {
         const int step = value - kSmartMiddle;
-        if (!FDoc.Busy && step != 0) {
+        if (!FDoc.Busy() && step != 0) {
             Current().ScrollStep(horizontal ? step : 0, horizontal ? 0 : step);
             FDoc.RedrawView();
         }
@@ -291,7 +313,7 @@ void TCentreView::BarChanged(bool horizontal, int value)
         FResetting = false;
         return;
     }
-    if (!FDoc.ScrollSync || FDoc.Busy)
+    if (!FScrollSync || FDoc.Busy())
         return;
     Current().ScrollFromBar(FBarW->value(), FBarH->value());
     FDoc.RedrawView();
@@ -299,14 +321,14 @@ void TCentreView::BarChanged(bool horizontal, int value)
 
 void TCentreView::KeyUp(int key, Qt::KeyboardModifiers modifiers)
 {
-    if (FDoc.Busy)
+    if (FDoc.Busy())
         return;
     Current().KeyUp(key, ShiftStateOf(modifiers, FSpaceDown));
 }
 
 void TCentreView::Wheel(int delta)
 {
-    if (FDoc.Busy)
+    if (FDoc.Busy())
         return;
     Current().Wheel(delta);
 }
@@ -332,6 +354,16 @@ QCursor TCentreView::CursorFor(TTsuchiCursor cursor) const
     }
 }
 
+void TCentreView::FinishDrag(const QPoint& p, TShiftState shift)
+{
+    if (!FMouseDown)
+        return;
+    FMouseDown = false;
+    Current().MouseUp(p.x(), p.y(), shift);
+    FImage->setCursor(Qt::ArrowCursor);
+    FImage->update();
+}
+
 bool TCentreView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != FImage)
@@ -340,21 +372,27 @@ bool TCentreView::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() != Qt::LeftButton || FDoc.Busy)
+        if (e->button() != Qt::LeftButton || FDoc.Busy() || FMouseDown)
             return false;
         const QPoint p = e->position().toPoint();
         Current().MouseDown(p.x(), p.y(), ShiftStateOf(e->modifiers(), FSpaceDown));
-        FDoc.ViewMouseDown = true;
+        FMouseDown = true;
         FImage->update();
         return true;
     }
     case QEvent::MouseMove: {
         auto* e = static_cast<QMouseEvent*>(event);
-        if (FDoc.Busy)
+        if (FDoc.Busy())
             return true;
         const QPoint p = e->position().toPoint();
         const TShiftState shift = ShiftStateOf(e->modifiers(), FSpaceDown);
-        if (FDoc.ViewMouseDown) {
+        // A release the view never saw (it came while the event loop was held up)
+        // ends the drag here rather than leaving objects to follow the pointer.
+        if (FMouseDown && !(e->buttons() & Qt::LeftButton)) {
+            FinishDrag(p, shift);
+            return true;
+        }
+        if (FMouseDown) {
             Current().MouseDrag(p.x(), p.y(), shift);
             FImage->update();
         } else if (FDoc.Tab() == kTabTsuchi) {
@@ -364,19 +402,19 @@ bool TCentreView::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseButtonRelease: {
         auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() != Qt::LeftButton || FDoc.Busy || !FDoc.ViewMouseDown)
+        if (e->button() != Qt::LeftButton || !FMouseDown)
             return false;
         const QPoint p = e->position().toPoint();
-        Current().MouseUp(p.x(), p.y(), ShiftStateOf(e->modifiers(), FSpaceDown));
-        FDoc.MarkChange();
-        FDoc.ViewMouseDown = false;
-        FImage->setCursor(Qt::ArrowCursor);
-        FImage->update();
+        const TShiftState shift = ShiftStateOf(e->modifiers(), FSpaceDown);
+        if (FDoc.Busy())
+            FPendingRelease.emplace(p, shift);
+        else
+            FinishDrag(p, shift);
         return true;
     }
     case QEvent::ContextMenu: {
         auto* e = static_cast<QContextMenuEvent*>(event);
-        if (FViewMenu && !FDoc.Busy)
+        if (FViewMenu && !FDoc.Busy())
             FViewMenu->popup(e->globalPos());
         return true;
     }

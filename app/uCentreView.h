@@ -10,14 +10,17 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QMenu;
 class QScrollBar;
+class TBitmapToolPanel;
 class TScDocument;
 
 // One tab's picture and input. Pixel coordinates are those of the image. The
-// centre view has already checked Busy and keeps ViewMouseDown; after MouseUp it
-// marks the change for the undo history itself.
+// centre view has already checked Busy and keeps whether a drag is under way;
+// whatever a handler changes goes through the document's Run.
 class TCentreTab {
 public:
     virtual ~TCentreTab() = default;
@@ -41,25 +44,6 @@ public:
     virtual void BarFromScroll(int& h, int& v) const = 0;
 };
 
-// A tab with a plain picture and no input (the Bitmap tab until its tool plugs in).
-class TPlainTab final : public TCentreTab {
-public:
-    void Draw(int width, int height) override;
-    const QImage& Image() const override { return FImage; }
-    void MouseDown(int, int, TShiftState) override { }
-    void MouseDrag(int, int, TShiftState) override { }
-    void MouseUp(int, int, TShiftState) override { }
-    TTsuchiCursor MouseHover(int, int, TShiftState) override { return TTsuchiCursor::Arrow; }
-    void KeyUp(int, TShiftState) override { }
-    void Wheel(int) override { }
-    void ScrollStep(int, int) override { }
-    void ScrollFromBar(int, int) override { }
-    void BarFromScroll(int& h, int& v) const override { h = v = 50; }
-
-private:
-    QImage FImage;
-};
-
 // The TSUCHI tab: the document's TSUCHI view and its drag editing.
 class TTsuchiTab final : public TCentreTab {
 public:
@@ -78,6 +62,9 @@ public:
 
 private:
     TScDocument& FDoc;
+    // Set while a handler lets queued input run; moves that arrive meanwhile
+    // are dropped, so the drag follows the latest position.
+    bool FInDrag = false;
 };
 
 // Modifier keys of a Qt event (Space is tracked by the view itself).
@@ -89,8 +76,8 @@ public:
     TCentreView(TScDocument& doc, QWidget* parent = nullptr);
     ~TCentreView() override;
 
-    // Replaces the tab's handler (kTabTsuchi, kTabBitmap); the Bitmap tool calls it.
-    void SetTabHandler(int tab, std::unique_ptr<TCentreTab> handler);
+    // The Bitmap tool panel whose step buttons the Bitmap tab's keys click.
+    void SetBitmapTool(TBitmapToolPanel* tool);
     TCentreTab& Handler(int tab) const;
     TCentreTab& Current() const;
 
@@ -119,6 +106,7 @@ protected:
 
 private:
     void BarChanged(bool horizontal, int value);
+    void FinishDrag(const QPoint& p, TShiftState shift);
 
     TScDocument& FDoc;
     QWidget* FImage;
@@ -130,4 +118,8 @@ private:
     bool FSmart = false;
     bool FResetting = false; // a smart bar is being put back to the middle
     bool FSpaceDown = false;
+    bool FScrollSync = true; // false while the bars are set from the view
+    bool FMouseDown = false; // a left-button drag on the image is under way
+    // A release that came while the window was busy, acted on when it is not.
+    std::optional<std::pair<QPoint, TShiftState>> FPendingRelease;
 };

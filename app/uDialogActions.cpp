@@ -3,7 +3,6 @@
 #include "app/uAboutDlg.h"
 #include "app/uAddDlg.h"
 #include "app/uCentreView.h"
-#include "app/uColladaDlg.h"
 #include "app/uMainActions.h"
 #include "app/uMainFrm.h"
 #include "app/uScObjPrmDlg.h"
@@ -46,14 +45,17 @@ void RegisterDialogActions(TMainActions& actions, TMainFrm& frm)
     auto* objPrmDlg = new TScObjPrmDlg(&frm);
     auto* aboutDlg = new TAboutDlg(&frm);
     auto* setupDlg = new TSetupDlg(&frm);
-    auto* colladaDlg = new TColladaDlg(&frm);
 
     actions.Add({"FileAddObject", "&Add Object", QKeySequence(), {}, [&doc, &project, addDlg] {
                      const std::optional<TAddChoice> choice = ExecuteAddDlg(*addDlg);
                      if (!choice)
                          return;
-                     Reported([&] { AddChosenObjects(project, *choice); });
-                     doc.RefreshAll();
+                     doc.Run({QStringLiteral("Add Object"),
+                         [&project, &choice] {
+                             AddChosenObjects(project, *choice);
+                             return true;
+                         },
+                         TPreviewUpdate::Rebuild, chObjects | chSelection});
                  }});
     actions.Add(
         {"FileSetup", "Se&tup ...", QKeySequence(), {}, [&frm, setupDlg] {
@@ -72,19 +74,14 @@ void RegisterDialogActions(TMainActions& actions, TMainFrm& frm)
                 // The dialog is modal but the idle pass may have run meanwhile.
                 if (!values || project.IndexOf(active) < 0)
                     return;
-                ApplyObjectProperty(*active, *values);
-                Reported([&] { active->UpdateTextureImage(); });
-                doc.RefreshLayerList();
-                doc.RequestPreview(TPreviewUpdate::Textures);
-                doc.MarkEdited();
+                // The properties are kept in a project file, but make no undo step.
+                doc.Run({QStringLiteral("Property"),
+                    [active, &values] {
+                        ApplyObjectProperty(*active, *values);
+                        active->UpdateTextureImage();
+                        return true;
+                    },
+                    TPreviewUpdate::Textures, chObject, TUndoKind::Edit, true});
             },
             true});
-
-    frm.AskColladaOptions = [colladaDlg](QWidget*) {
-        const std::optional<TSettings> chosen = ExecuteColladaDlg(*colladaDlg, Settings);
-        if (!chosen)
-            return false;
-        Settings = *chosen;
-        return true;
-    };
 }

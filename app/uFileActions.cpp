@@ -1,6 +1,7 @@
 // The File menu: opening and saving projects, the COLLADA export, clearing and
 // deleting objects, files from the command line or dropped, and the question
 // before changes are discarded.
+#include "app/uColladaDlg.h"
 #include "app/uMainActions.h"
 #include "app/uMainFrm.h"
 #include "core/uScError.h"
@@ -17,11 +18,13 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include <exception>
+#include <optional>
+#include <vector>
 
 namespace {
 
 // The save dialog's filters, in the order whose index picks the extension.
+enum TSaveFormat { sfText = 0, sfXml = 1, sfCollada = 2 };
 const QStringList kSaveFilters = {QStringLiteral("Text File for HALKO (*.txt)"),
     QStringLiteral("ORIVEN XML File (*.xml)"), QStringLiteral("Collada File (*.dae)")};
 const QStringList kOpenFilters = {QStringLiteral("All file (*.txt *.xml)"),
@@ -32,18 +35,35 @@ std::string Utf8(const QString& s)
     return s.toUtf8().toStdString();
 }
 
-// Runs a file operation; its error reaches the user as a message box and the
-// project keeps what was done up to it. False after an error.
-template <class TOp>
-bool Guarded(TOp&& op)
+QString JoinedWords(const std::vector<std::string>& words)
 {
-    try {
-        op();
-        return true;
-    } catch (const std::exception& e) {
-        Reporter().ShowMessage(e.what());
-        return false;
-    }
+    QStringList list;
+    for (const std::string& w : words)
+        list << QString::fromStdString(w);
+    if (list.size() < 2)
+        return list.join(QString());
+    const QString last = list.takeLast();
+    return list.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+// Replaces the project by the project file's (a text project or project XML);
+// an error leaves the project as it was.
+bool LoadProjectFile(TScDocument& doc, const QString& file)
+{
+    const bool text = QFileInfo(file).suffix().toLower() == QLatin1String("txt");
+    TScObjects& project = doc.Project();
+    const bool ok = doc.Run({QString(),
+        [&] {
+            if (text)
+                LoadTextProject(project, Utf8(file), Settings.MaxObjects);
+            else
+                LoadXmlProject(project, Utf8(file), Settings.MaxObjects);
+            return true;
+        },
+        TPreviewUpdate::Rebuild, chAll});
+    if (ok)
+        doc.SetOpened(file);
+    return ok;
 }
 
 } // namespace
@@ -76,38 +96,29 @@ void TMainFrm::OpenFiles(const QStringList& files)
         const QString ext = QFileInfo(file).suffix().toLower();
         const bool text = ext == QLatin1String("txt");
         if (text || (ext == QLatin1String("xml") && IsXmlProject(Utf8(file)))) {
-            if (!ConfirmDiscard())
-                return;
-            const bool ok = Guarded([&] {
-                if (text)
-                    LoadTextProject(project, Utf8(file), Settings.MaxObjects);
-                else
-                    LoadXmlProject(project, Utf8(file), Settings.MaxObjects);
-            });
-            FDoc.RefreshAll();
-            if (ok) {
-                SetProjectFile(file);
-                SetModified(false);
-            }
+            if (ConfirmDiscard())
+                LoadProjectFile(FDoc, file);
             return;
         }
     }
-    Guarded([&] {
-        for (const QString& file : files) {
-            const QFileInfo info(file);
-            project.AddObject(Utf8(info.completeBaseName()), Utf8(info.absoluteFilePath()), nullptr,
-                stAutoDetect, Settings.MaxObjects);
-        }
-    });
-    project.RecomputeAll();
-    FDoc.RefreshAll();
+    FDoc.Run({QString(),
+        [&] {
+            for (const QString& file : files) {
+                const QFileInfo info(file);
+                project.AddObject(Utf8(info.completeBaseName()), Utf8(info.absoluteFilePath()),
+                    nullptr, stAutoDetect, Settings.MaxObjects);
+            }
+            project.RecomputeAll();
+            return true;
+        },
+        TPreviewUpdate::Rebuild, chObjects | chSelection});
 }
 
 void TMainFrm::OpenProject()
 {
     if (!ConfirmDiscard())
         return;
-    QFileDialog dialog(this, QStringLiteral("Open Project"), FLastDir);
+    QFileDialog dialog(this, QStringLiteral("Open Project"), FDoc.LastFolder);
     dialog.setObjectName(QStringLiteral("OpenDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -116,106 +127,140 @@ void TMainFrm::OpenProject()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString file = dialog.selectedFiles().front();
-    FLastDir = QFileInfo(file).absolutePath();
+    FDoc.LastFolder = QFileInfo(file).absolutePath();
     const QString ext = QFileInfo(file).suffix().toLower();
-    TScObjects& project = FDoc.Project();
-    bool ok = false;
-    if (ext == QLatin1String("txt"))
-        ok = Guarded([&] { LoadTextProject(project, Utf8(file), Settings.MaxObjects); });
-    else if (ext == QLatin1String("xml"))
-        ok = Guarded([&] { LoadXmlProject(project, Utf8(file), Settings.MaxObjects); });
-    FDoc.RefreshAll();
-    if (ok) {
-        SetProjectFile(file);
-        SetModified(false);
-    }
+    if (ext == QLatin1String("txt") || ext == QLatin1String("xml"))
+        LoadProjectFile(FDoc, file);
 }
 
-bool TMainFrm::SaveProject()
+bool TMainFrm::SaveProject(bool wholeOnly)
 {
     TScObjects& project = FDoc.Project();
+    const std::vector<std::string> textLeavesOut = TextProjectLeavesOut(project);
+    // The question before discarding offers only the formats that keep everything.
+    QStringList filters = kSaveFilters;
+    if (wholeOnly) {
+        filters = QStringList{kSaveFilters[sfXml]};
+        if (textLeavesOut.empty())
+            filters.prepend(kSaveFilters[sfText]);
+    }
+    const QString file = FDoc.FileName();
     QFileDialog dialog(this, QStringLiteral("Save Project"),
-        FProjectFile.isEmpty() ? FLastDir : QFileInfo(FProjectFile).absolutePath());
+        file.isEmpty() ? FDoc.LastFolder : QFileInfo(file).absolutePath());
     dialog.setObjectName(QStringLiteral("SaveDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The renaming of the save decides about existing files, not the dialog.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setNameFilters(kSaveFilters);
-    dialog.selectNameFilter(kSaveFilters[FLastSaveFilter]);
-    if (!FProjectFile.isEmpty())
-        dialog.selectFile(QFileInfo(FProjectFile).completeBaseName());
+    dialog.setNameFilters(filters);
+    const QString start = kSaveFilters[FLastProjectFilter];
+    dialog.selectNameFilter(filters.contains(start) ? start : kSaveFilters[sfXml]);
+    if (!file.isEmpty())
+        dialog.selectFile(QFileInfo(file).completeBaseName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     const QFileInfo chosen(dialog.selectedFiles().front());
-    FLastDir = chosen.absolutePath();
+    FDoc.LastFolder = chosen.absolutePath();
     // The extension comes from the chosen filter, whatever the typed name ends with.
-    const int filter =
+    const int format =
         std::max(0, static_cast<int>(kSaveFilters.indexOf(dialog.selectedNameFilter())));
-    FLastSaveFilter = filter;
     const std::string base =
         Utf8(chosen.absolutePath() + QLatin1Char('/') + chosen.completeBaseName());
     ClearSaveWarnings();
-    bool ok = false;
     QString written;
-    if (filter == 0 || filter == 1) {
-        const std::string file =
-            AutoRename(base, filter == 0 ? ".txt" : ".xml", Settings.FileOverWrite);
-        ok = Guarded([&] {
-            if (filter == 0)
-                RaiseIfFailed(
-                    SaveTextProject(project, file, Settings.FileOverWrite, Settings.TgaSize));
-            else
-                RaiseIfFailed(SaveXmlProject(project, file));
-        });
-        written = QString::fromStdString(file);
-    } else if (!AskColladaOptions || AskColladaOptions(this)) {
-        ok = Guarded([&] {
-            RaiseIfFailed(ExportCollada(project, base + ".dae", ColladaOptionsFrom(Settings)));
-        });
+    QString leftOut;
+    if (format == sfText || format == sfXml) {
+        FLastProjectFilter = format;
+        const std::string path =
+            AutoRename(base, format == sfText ? ".txt" : ".xml", Settings.FileOverWrite);
+        if (format == sfText)
+            leftOut = JoinedWords(textLeavesOut);
+        // The save renames prims, which a failure must not leave half done.
+        const bool ok = FDoc.Run({QString(),
+            [&] {
+                if (format == sfText)
+                    RaiseIfFailed(
+                        SaveTextProject(project, path, Settings.FileOverWrite, Settings.TgaSize));
+                else
+                    RaiseIfFailed(SaveXmlProject(project, path));
+                return true;
+            },
+            TPreviewUpdate::None, chObject, TUndoKind::None, true});
+        if (ok)
+            written = QString::fromStdString(path);
+    } else {
+        if (!FColladaDlg)
+            FColladaDlg = new TColladaDlg(this);
+        const std::optional<TSettings> options = ExecuteColladaDlg(*FColladaDlg, Settings);
+        if (!options)
+            return false;
+        Settings = *options;
+        const bool ok = FDoc.Run({QString(),
+            [&] {
+                RaiseIfFailed(ExportCollada(project, base + ".dae", ColladaOptionsFrom(Settings)));
+                return true;
+            },
+            TPreviewUpdate::None, chObject, TUndoKind::None, true});
+        if (ok)
+            written = QString::fromStdString(base + ".dae");
+        leftOut = QStringLiteral("the project itself (a COLLADA file holds meshes only)");
     }
-    FDoc.RefreshLayerList();
     ShowSaveWarnings();
-    FDoc.NotifyState();
-    if (ok && !written.isEmpty()) {
-        SetProjectFile(written);
-        SetModified(false);
+    if (written.isEmpty())
+        return false;
+    if (!leftOut.isEmpty()) {
+        FDoc.SetExported(QFileInfo(written).fileName(), leftOut);
+        return false;
     }
-    return ok;
+    FDoc.SetSaved(written);
+    return true;
 }
 
 void TMainFrm::ClearProject()
 {
     if (!ConfirmDiscard())
         return;
-    FDoc.Project().ClearObjects();
-    FDoc.RefreshAll();
-    SetProjectFile(QString());
-    SetModified(false);
+    TScObjects& project = FDoc.Project();
+    if (FDoc.Run({QStringLiteral("Clear Project"),
+            [&project] {
+                project.ClearObjects();
+                return true;
+            },
+            TPreviewUpdate::Rebuild, chAll}))
+        FDoc.SetCleared();
 }
 
 void TMainFrm::DeleteObjects()
 {
     TScObjects& project = FDoc.Project();
-    for (int i = project.Count() - 1; i >= 0; --i)
-        if (project[i].Selected)
-            project.DeleteObject(i);
-    FDoc.RefreshAll();
+    FDoc.Run({QStringLiteral("Delete"),
+        [&project] {
+            bool any = false;
+            for (int i = project.Count() - 1; i >= 0; --i)
+                if (project[i].Selected) {
+                    project.DeleteObject(i);
+                    any = true;
+                }
+            return any;
+        },
+        TPreviewUpdate::Rebuild, chObjects | chSelection});
 }
 
 bool TMainFrm::ConfirmDiscard()
 {
-    if (!FModified || FDoc.Project().Count() == 0)
+    if (!FDoc.Modified() || FDoc.Project().Count() == 0)
         return true;
-    QMessageBox box(QMessageBox::Question, QStringLiteral("ORIVEN"),
-        QStringLiteral("The project has changes that are not saved. Save them?"),
+    QString text = QStringLiteral("The project has changes that are not saved. Save them?");
+    if (!FDoc.ExportNote().isEmpty())
+        text += QStringLiteral("\n\n") + FDoc.ExportNote();
+    QMessageBox box(QMessageBox::Question, QStringLiteral("ORIVEN"), text,
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
     box.setObjectName(QStringLiteral("UnsavedChanges"));
     box.setDefaultButton(QMessageBox::Save);
     switch (box.exec()) {
     case QMessageBox::Save:
-        return SaveProject();
+        return SaveProject(true);
     case QMessageBox::Discard:
         return true;
     default:

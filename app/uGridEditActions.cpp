@@ -55,11 +55,11 @@ void RegisterSmoothing(TMainActions& actions, TScDocument& doc)
         const TSmoothKind kind = s.Kind;
         actions.Add({s.Name, s.Caption, s.Shortcut, [&doc] { return SmoothOffered(doc); },
             [&doc, kind] {
-                doc.Run(
+                doc.Run({QStringLiteral("Smooth"),
                     [&doc, kind] {
                         return SmoothActive(doc.Project(), kind, Settings.GaussRadius);
                     },
-                    TPreviewUpdate::Meshes);
+                    TPreviewUpdate::Meshes, chGrid});
             }});
     }
 }
@@ -77,8 +77,9 @@ void RegisterTransforms(TMainActions& actions, TMainFrm& frm)
         const int plane = ExecuteMirrorDlg(&frm,
             h ? QStringLiteral("Flip Horizontal") : QStringLiteral("Flip Virtical"),
             h ? kPlaneXY : kPlaneYZ);
-        doc.Run([&project, side, plane] { return FlipGrid(project, side, plane); },
-            TPreviewUpdate::Meshes);
+        doc.Run({QStringLiteral("Flip"),
+            [&project, side, plane] { return FlipGrid(project, side, plane); },
+            TPreviewUpdate::Meshes, chGrid});
     };
     actions.Add({"EditFlipH", "Flip &Horizontal ...", QKeySequence(), offered,
         [flip] { flip(TGridSide::Horizontal); }});
@@ -87,8 +88,9 @@ void RegisterTransforms(TMainActions& actions, TMainFrm& frm)
 
     actions.Add(
         {"EditMaximize", "Ma&ximize", QKeySequence(), offered, [&doc, &project] {
-             doc.Run([&project] { return MaximizeGrid(project, Settings.MaximizeWithSymmetry); },
-                 TPreviewUpdate::Meshes);
+             doc.Run({QStringLiteral("Maximize"),
+                 [&project] { return MaximizeGrid(project, Settings.MaximizeWithSymmetry); },
+                 TPreviewUpdate::Meshes, chGrid});
          }});
 
     const auto mirror = [&frm, &doc, &project](const QString& title) {
@@ -97,7 +99,8 @@ void RegisterTransforms(TMainActions& actions, TMainFrm& frm)
         const int plane = ExecuteMirrorDlg(&frm, title, MirrorFocusPlane(project.Active->Prim()));
         if (plane == kPlaneNone)
             return;
-        doc.Run([&project, plane] { return MirrorGrid(project, plane); }, TPreviewUpdate::Meshes);
+        doc.Run({QStringLiteral("Mirror"), [&project, plane] { return MirrorGrid(project, plane); },
+            TPreviewUpdate::Meshes, chGrid});
     };
     actions.Add({"EditMirrorH", "Mirror &Horizontal ...", QKeySequence(), offered,
         [mirror] { mirror(QStringLiteral("Mirror Horizontal")); }});
@@ -111,17 +114,20 @@ void RegisterTransforms(TMainActions& actions, TMainFrm& frm)
                      const TOffsetChoice c =
                          ExecuteOffsetDlg(&frm, prim.StitchType, prim.Width == prim.Height);
                      if (c.Rotate180 || c.Rotate90)
-                         doc.Run(
+                         doc.Run({QStringLiteral("Offset"),
                              [&project, c] { return RotateGrid(project, c.Rotate180, c.Rotate90); },
-                             TPreviewUpdate::Meshes);
+                             TPreviewUpdate::Meshes, chGrid});
                      else if (c.X != 0 || c.Y != 0) // a shift by nothing changes nothing
-                         doc.Run([&project, c] { return OffsetGrid(project, c.X, c.Y); },
-                             TPreviewUpdate::Meshes);
+                         doc.Run({QStringLiteral("Offset"),
+                             [&project, c] { return OffsetGrid(project, c.X, c.Y); },
+                             TPreviewUpdate::Meshes, chGrid});
                  }});
 
-    actions.Add({"EditInsideOut", "I&nside Out", QKeySequence(), offered, [&doc, &project] {
-                     doc.Run([&project] { return InsideOutGrid(project); }, TPreviewUpdate::Meshes);
-                 }});
+    actions.Add(
+        {"EditInsideOut", "I&nside Out", QKeySequence(), offered, [&doc, &project] {
+             doc.Run({QStringLiteral("Inside Out"), [&project] { return InsideOutGrid(project); },
+                 TPreviewUpdate::Meshes, chGrid});
+         }});
 }
 
 void RegisterEqualize(TMainActions& actions, TScDocument& doc)
@@ -134,7 +140,8 @@ void RegisterEqualize(TMainActions& actions, TScDocument& doc)
                 return;
             doc.Tsuchi.TakeBackup(project);
         }
-        doc.Run([&project, command] { return command(project); }, TPreviewUpdate::Meshes);
+        doc.Run({QStringLiteral("Equalize"), [&project, command] { return command(project); },
+            TPreviewUpdate::Meshes, chGrid});
     };
     actions.Add({"EditEQInterval", "&Equal Intervals", QKeySequence(Qt::CTRL | Qt::Key_D), offered,
         [run] { run(EqualIntervalsActive); }});
@@ -153,21 +160,20 @@ void RegisterLockSelect(TMainActions& actions, TScDocument& doc)
             command == TCmd::UnlockAll || command == TCmd::ReverseLocks;
         // Objects: the layer list and the preview's object states. Vertices: the
         // view and the preview's vertex markers, and in the Bitmap tab the tool's
-        // values of the selected vertex.
+        // values of the selected vertex. Locks are kept in a project file, the
+        // selection is not.
         TPreviewUpdate preview = TPreviewUpdate::Textures;
-        unsigned refresh = rfBitmapTool;
-        if (!bitmap && !project.PointEditMode) {
+        if (!bitmap && !project.PointEditMode)
             preview = TPreviewUpdate::Selection;
-            refresh = rfLayerList | rfObjectInfo;
-        } else if (!bitmap && !lock) {
+        else if (!bitmap && !lock)
             preview = TPreviewUpdate::Active;
-        }
-        doc.Run(
+        doc.Run({lock ? QStringLiteral("Lock") : QStringLiteral("Select"),
             [&project, command, bitmap] {
                 return RunLockSelect(project, command, bitmap, Settings.TsuchiSurface) !=
                     TLockSelectTarget::Nothing;
             },
-            preview, refresh);
+            preview, lock ? chObject | chSelection : chSelection,
+            lock ? TUndoKind::Step : TUndoKind::ViewStep});
     };
     const auto enabled = [&doc](TCmd command) {
         return [&doc, command] { return LockSelectEnabled(doc.Project(), command); };

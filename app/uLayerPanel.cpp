@@ -1,5 +1,6 @@
 #include "app/uLayerPanel.h"
 
+#include "app/uScDocument.h"
 #include "project/uScObjects.h"
 
 #include <QHeaderView>
@@ -244,10 +245,14 @@ protected:
 
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
-        if (event->button() == Qt::LeftButton)
+        // The second press of a double-click is not a second click: its release
+        // reports nothing, so an icon is not toggled back.
+        if (event->button() == Qt::LeftButton) {
+            FDoubleClick = true;
             QTreeWidget::mouseDoubleClickEvent(event);
-        else
+        } else {
             event->accept();
+        }
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override
@@ -257,6 +262,10 @@ protected:
             return;
         }
         QTreeWidget::mouseReleaseEvent(event);
+        if (FDoubleClick) {
+            FDoubleClick = false;
+            return;
+        }
         QList<bool> rows;
         rows.reserve(topLevelItemCount());
         for (int i = 0; i < topLevelItemCount(); ++i)
@@ -273,7 +282,16 @@ protected:
 
 private:
     TLayerPanel* FPanel;
+    bool FDoubleClick = false;
 };
+
+TLayerPanel::TLayerPanel(TScDocument& doc, QWidget* parent) : TLayerPanel(parent)
+{
+    connect(&doc, &TScDocument::Changed, this, [this, &doc](unsigned what) {
+        if (what & (chSelection | chObjects | chObject))
+            Refresh(doc.Project());
+    });
+}
 
 TLayerPanel::TLayerPanel(QWidget* parent) : QWidget(parent), FList(new TList(this))
 {

@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 class QMenu;
+class TScDocument;
 class TScObjects;
 
 // Where a click at x of a list client clientWidth wide lands: x < 20 the
@@ -25,6 +26,8 @@ class TLayerPanel : public QWidget {
     Q_OBJECT
 public:
     explicit TLayerPanel(QWidget* parent = nullptr);
+    // Follows doc: refreshed after every change of its objects or selection.
+    explicit TLayerPanel(TScDocument& doc, QWidget* parent = nullptr);
 
     // One row per object in project order, caption = Name.
     void Rebuild(const TScObjects& project);

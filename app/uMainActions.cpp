@@ -54,7 +54,7 @@ QAction* TMainActions::Add(const TActionDef& def)
     const bool runsWhileBusy = def.RunsWhileBusy;
     const auto enabled = def.Enabled;
     connect(action, &QAction::triggered, this, [doc, execute, runsWhileBusy, enabled] {
-        if (!execute || (doc->Busy && !runsWhileBusy))
+        if (!execute || (doc->Busy() && !runsWhileBusy))
             return;
         // The rule is evaluated again: a shortcut may fire before the next update.
         if (enabled && !enabled())

@@ -10,14 +10,15 @@
 //             TScDocument& doc = frm.Doc();
 //             actions.Add({"EditSmoothGauss", "&Gauss Smooth", QKeySequence("Ctrl+F"),
 //                 [&doc] { return <enable rule>; },
-//                 [&doc] { doc.Run([&] { return <operation>; }, TPreviewUpdate::Meshes, rfNone);
-//                 }});
+//                 [&doc] { doc.Run({"Gauss Smooth", [&] { return <operation>; },
+//                     TPreviewUpdate::Meshes, chGrid}); }});
 //         }
 //     The name is the action's name of the design; the menus (uMainActions.cpp,
 //     kMainMenu and the context menus) already list every entry by that name in
 //     the window's order, and an entry shows once its action is registered. Run
-//     is the command path (operation, refresh, redraw, preview request, change
-//     mark); an action runs nothing while the window is busy unless RunsWhileBusy.
+//     is the command path (operation, change notice, undo and saved state,
+//     preview request); an action runs nothing while the window is busy unless
+//     RunsWhileBusy.
 //  2. Add its call, one line, to RegisterActionModules in uMainActions.cpp.
 // A menu entry whose action nobody registered is not shown.
 #pragma once

@@ -1,34 +1,28 @@
 #include "app/uMainFrm.h"
 
+#include "app/controls/DROPDST.h"
 #include "app/uCentreView.h"
+#include "app/uLayerPanel.h"
 #include "app/uMainActions.h"
+#include "app/uObjectInfoPanel.h"
+#include "app/uSidePanel.h"
+#include "app/uTsuchiDirPanel.h"
 #include "app/uWorldLodBar.h"
 #include "core/uScError.h"
 #include "core/uSettings.h"
 #include "preview/uPreviewWidget.h"
 #include "project/uScObjects.h"
 
-#if __has_include("app/uSidePanel.h")
-#include "app/uBitmapToolPanel.h"
-#include "app/uLayerPanel.h"
-#include "app/uObjectInfoPanel.h"
-#include "app/uSidePanel.h"
-#include "app/uTsuchiDirPanel.h"
-#define ORIVEN_HAS_SIDE_PANEL 1
-#endif
-#if __has_include("app/controls/DROPDST.h")
-#include "app/controls/DROPDST.h"
-#define ORIVEN_HAS_DROP 1
-#endif
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -69,8 +63,12 @@ TMainFrm::TMainFrm(const QStringList& files, QWidget* parent)
     WirePanels();
 
     connect(&FDoc, &TScDocument::ViewRedrawRequested, this, &TMainFrm::AfterRedraw);
-    connect(&FDoc, &TScDocument::Changed, this, [this] { SetModified(true); });
-    connect(&FDoc, &TScDocument::BusyChanged, this, [this](bool busy) { FPreview->SetBusy(busy); });
+    connect(&FDoc, &TScDocument::Changed, this, &TMainFrm::UpdateTitle);
+    connect(&FDoc, &TScDocument::BusyChanged, this, [this](bool busy) {
+        FPreview->SetBusy(busy);
+        if (!busy && !FQueuedKeys.empty())
+            QTimer::singleShot(0, this, &TMainFrm::ReplayKeys);
+    });
     connect(&FDoc, &TScDocument::TabChanged, this, &TMainFrm::ApplyTabPanels);
     FDoc.ProcessPreview = [this](TPreviewUpdate kind) {
         FPreview->RequestPreviewUpdate(kind);
@@ -87,9 +85,7 @@ TMainFrm::TMainFrm(const QStringList& files, QWidget* parent)
         setWindowState(windowState() | Qt::WindowMaximized);
     FCentre->ApplyScrollBarMode();
     ApplySpinIncrements();
-#ifdef ORIVEN_HAS_SIDE_PANEL
     FSide->TsuchiDir()->SetEditLevel(Settings.EditLevel);
-#endif
     UpdateTitle();
 }
 
@@ -154,14 +150,10 @@ void TMainFrm::BuildLayout()
         FDoc.SetTab(tab);
     });
 
-#ifdef ORIVEN_HAS_SIDE_PANEL
-    FSide = new TSidePanel(FSplitter2);
+    FSide = new TSidePanel(FDoc, FSplitter2);
     FSide->setObjectName(QStringLiteral("Panel3"));
     FSideHolder = FSide;
-#else
-    FSideHolder = new QWidget(FSplitter2);
-    FSideHolder->setObjectName(QStringLiteral("Panel3"));
-#endif
+    FCentre->SetBitmapTool(FSide->BitmapTool());
     FSplitter1->setStretchFactor(0, 0);
     FSplitter1->setStretchFactor(1, 1);
     FSplitter2->setStretchFactor(0, 1);
@@ -172,9 +164,7 @@ void TMainFrm::BuildLayout()
     });
     connect(FSplitter2, &QSplitter::splitterMoved, this, [this] {
         Settings.ToolWidth = FSideHolder->width();
-#ifdef ORIVEN_HAS_SIDE_PANEL
         FSide->ApplyLayerHeight();
-#endif
     });
     setCentralWidget(FSplitter1);
 
@@ -182,14 +172,12 @@ void TMainFrm::BuildLayout()
     status->setObjectName(QStringLiteral("StatusBar1"));
     setStatusBar(status);
 
-#ifdef ORIVEN_HAS_DROP
     FDrop = new TDropDst(FTabControl);
     FDrop->setParent(this);
     connect(FDrop, &TDropDst::FileDrop, this, [this](const QStringList& files) {
-        if (!FDoc.Busy)
+        if (!FDoc.Busy())
             OpenFiles(files);
     });
-#endif
 }
 
 void TMainFrm::AfterRedraw()
@@ -227,23 +215,17 @@ void TMainFrm::ApplyToolWidth()
     const int total = sizes.value(0) + sizes.value(1);
     FSplitter2->setSizes({std::max(total - Settings.ToolWidth, 1), Settings.ToolWidth});
     ApplyTabPanels(FDoc.Tab());
-#ifdef ORIVEN_HAS_SIDE_PANEL
     FSide->ApplyLayerHeight();
-#endif
 }
 
-void TMainFrm::ApplyTabPanels([[maybe_unused]] int tab)
+void TMainFrm::ApplyTabPanels(int tab)
 {
-#ifdef ORIVEN_HAS_SIDE_PANEL
     FSide->ApplyTabPanels(tab);
-#endif
 }
 
 void TMainFrm::ApplySpinIncrements()
 {
-#ifdef ORIVEN_HAS_SIDE_PANEL
     FSide->ObjectInfo()->ApplySpinIncrements(Settings.GridWidth, Settings.GridRadian);
-#endif
 }
 
 bool TMainFrm::PointerLeftOfSidePanel() const
@@ -261,36 +243,26 @@ bool TMainFrm::PointerLeftOfSplitter1() const
 void TMainFrm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (FDoc.FirstShow)
+    if (FFirstShow)
         FirstShowWork();
 }
 
 void TMainFrm::FirstShowWork()
 {
-    FDoc.FirstShow = false;
-    RecordUndo();
-#ifdef ORIVEN_HAS_SIDE_PANEL
+    FFirstShow = false;
     FSide->TsuchiDir()->SetSurfaceOnly(Settings.TsuchiSurface);
-#endif
     ApplyPreviewVisibility();
     ApplyToolWidth();
-#ifdef ORIVEN_HAS_SIDE_PANEL
     FSide->TsuchiDir()->SetSide(Settings.TsuchiMode);
-#endif
     FPreview->RebuildPreview(FDoc.Project());
     QStringList existing;
     for (const QString& file : FStartFiles)
         if (QFileInfo(file).isFile())
             existing << QFileInfo(file).absoluteFilePath();
-    if (!existing.isEmpty()) {
+    if (!existing.isEmpty())
         OpenFiles(existing);
-    } else {
-        FDoc.RefreshLayerList();
-        FDoc.RefreshObjectInfo();
-        FDoc.RefreshBitmapTool();
-        FDoc.RedrawView();
-    }
-    FDoc.NotifyState();
+    else
+        FDoc.RefreshAll();
 }
 
 void TMainFrm::closeEvent(QCloseEvent* event)
@@ -313,9 +285,7 @@ void TMainFrm::closeEvent(QCloseEvent* event)
 void TMainFrm::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-#ifdef ORIVEN_HAS_SIDE_PANEL
     FSide->ApplyLayerHeight();
-#endif
     FCentre->SyncScrollBars();
 }
 
@@ -323,7 +293,7 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == FPanel2 && event->type() == QEvent::MouseButtonPress) {
         // The strip left of the hidden preview shows it again.
-        if (!FDoc.Busy) {
+        if (!FDoc.Busy()) {
             Settings.PreViewVisible = !Settings.PreViewVisible;
             ApplyPreviewVisibility();
             FDoc.NotifyState();
@@ -338,19 +308,27 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event)
         auto* e = static_cast<QKeyEvent*>(event);
         if (e->key() == Qt::Key_Space && !e->isAutoRepeat())
             FCentre->SetSpaceDown(event->type() == QEvent::KeyPress);
-        if (event->type() != QEvent::KeyRelease || e->isAutoRepeat() || FDoc.Busy)
+        if (event->type() != QEvent::KeyRelease || e->isAutoRepeat())
             return false;
         // Delivered once per key: Qt passes the event on to the parents as well.
-        if (watched != QApplication::focusWidget() && QApplication::focusWidget())
+        QWidget* focus = QApplication::focusWidget();
+        if (watched != focus && focus)
+            return false;
+        // Keys typed into a field are the field's, wherever the pointer is.
+        if (qobject_cast<QLineEdit*>(focus))
             return false;
         if (!PointerLeftOfSidePanel())
             return false;
         FPanel1->setFocus(Qt::OtherFocusReason);
-        FCentre->KeyUp(e->key(), e->modifiers());
+        // A key released while the window is busy waits for it, never dropped.
+        if (FDoc.Busy())
+            FQueuedKeys.push_back({e->key(), e->modifiers()});
+        else
+            FCentre->KeyUp(e->key(), e->modifiers());
         return false;
     }
     case QEvent::Wheel: {
-        if (!BelongsTo(watched, this) || FDoc.Busy || QApplication::activeModalWidget())
+        if (!BelongsTo(watched, this) || FDoc.Busy() || QApplication::activeModalWidget())
             return false;
         // The preview zooms itself when the wheel turns over it.
         if (PointerLeftOfSplitter1())
@@ -365,90 +343,83 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
-void TMainFrm::SetModified(bool modified)
-{
-    if (FModified == modified)
-        return;
-    FModified = modified;
-    UpdateTitle();
-}
-
-void TMainFrm::SetProjectFile(const QString& file)
-{
-    FProjectFile = file;
-    UpdateTitle();
-}
-
 void TMainFrm::UpdateTitle()
 {
-    const QString name = FProjectFile.isEmpty() ? QString() : QFileInfo(FProjectFile).fileName();
-    setWindowTitle((FModified ? QStringLiteral("*") : QString()) +
+    const QString file = FDoc.FileName();
+    const QString name = file.isEmpty() ? QString() : QFileInfo(file).fileName();
+    setWindowTitle((FDoc.Modified() ? QStringLiteral("*") : QString()) +
         (name.isEmpty() ? QString() : name + QStringLiteral(" - ")) + QStringLiteral("ORIVEN"));
+}
+
+void TMainFrm::ReplayKeys()
+{
+    while (!FQueuedKeys.empty() && !FDoc.Busy()) {
+        const TQueuedKey key = FQueuedKeys.front();
+        FQueuedKeys.pop_front();
+        FCentre->KeyUp(key.Key, key.Modifiers);
+    }
 }
 
 void TMainFrm::WirePanels()
 {
-#ifdef ORIVEN_HAS_SIDE_PANEL
     TScObjects& project = FDoc.Project();
     TLayerPanel* layer = FSide->Layer();
-    connect(&FDoc, &TScDocument::LayerListRebuildRequested, layer,
-        [layer, &project] { layer->Rebuild(project); });
-    connect(&FDoc, &TScDocument::LayerListRefreshRequested, layer,
-        [layer, &project] { layer->Refresh(project); });
     layer->SetContextMenu(FActions->BuildPopup(TPopup::Layer, layer));
     connect(layer, &TLayerPanel::Clicked, this,
         [this, &project](const QList<bool>& rows, int x, int clientWidth) {
-            FDoc.Run(
-                [&] {
-                    int selected = 0, row = -1;
-                    for (int i = 0; i < rows.size() && i < project.Count(); ++i) {
-                        project[i].Selected = rows[i];
-                        if (rows[i]) {
-                            ++selected;
-                            row = i;
+            int selected = 0, row = -1;
+            for (int i = 0; i < rows.size() && i < project.Count(); ++i)
+                if (rows[i]) {
+                    ++selected;
+                    row = i;
+                }
+            const TLayerZone zone =
+                selected == 1 ? LayerClickZone(x, clientWidth) : TLayerZone::Row;
+            // Only the lock is kept in a project file; the selection, visibility and
+            // point editing are steps of the history that leave the saved state.
+            const TUndoKind undo = zone == TLayerZone::Lock ? TUndoKind::Step : TUndoKind::ViewStep;
+            FDoc.Run({QStringLiteral("Layer"),
+                [&project, rows, zone, row] {
+                    bool changed = false;
+                    for (int i = 0; i < rows.size() && i < project.Count(); ++i)
+                        if (project[i].Selected != rows[i]) {
+                            project[i].Selected = rows[i];
+                            changed = true;
                         }
+                    switch (zone) {
+                    case TLayerZone::Visibility:
+                        project[row].Visible = !project[row].Visible;
+                        return true;
+                    case TLayerZone::Lock:
+                        project[row].Locked = !project[row].Locked;
+                        return true;
+                    case TLayerZone::PointEdit:
+                        project.TogglePointEdit(row);
+                        return true;
+                    case TLayerZone::Row:
+                        break;
                     }
-                    if (selected == 1) {
-                        switch (LayerClickZone(x, clientWidth)) {
-                        case TLayerZone::Visibility:
-                            project[row].Visible = !project[row].Visible;
-                            break;
-                        case TLayerZone::Lock:
-                            project[row].Locked = !project[row].Locked;
-                            break;
-                        case TLayerZone::PointEdit:
-                            project.TogglePointEdit(row);
-                            break;
-                        case TLayerZone::Row:
-                            break;
-                        }
-                    }
-                    project.UpdateSelection();
-                    return true;
+                    return changed;
                 },
-                TPreviewUpdate::Selection, rfObjectInfo | rfBitmapTool | rfLayerList);
+                TPreviewUpdate::Selection, chSelection | chObject, undo});
         });
 
-    TObjectInfoPanel* info = FSide->ObjectInfo();
-    connect(&FDoc, &TScDocument::ObjectInfoRefreshRequested, info,
-        [info, &project] { info->Refresh(project); });
     // Position, size and rotation edits apply to every selected object, locked and
-    // hidden ones included; the change is marked even when none was selected.
+    // hidden ones included: one undo step per finished edit.
+    TObjectInfoPanel* info = FSide->ObjectInfo();
     auto applyToSelected = [this, &project](const std::function<void(TScObject&)>& set) {
-        if (FDoc.Busy || !FDoc.ObjectInfoReady)
-            return;
-        bool any = false;
-        for (int i = 0; i < project.Count(); ++i)
-            if (project[i].Selected) {
-                set(project[i]);
-                project[i].Recompute();
-                any = true;
-            }
-        if (any) {
-            project.UpdateFrame(true);
-            FDoc.RequestPreview(TPreviewUpdate::Selection);
-        }
-        FDoc.MarkChange();
+        FDoc.Run({QStringLiteral("Object Info"),
+            [&project, set] {
+                bool any = false;
+                for (int i = 0; i < project.Count(); ++i)
+                    if (project[i].Selected) {
+                        set(project[i]);
+                        project[i].Recompute();
+                        any = true;
+                    }
+                return any;
+            },
+            TPreviewUpdate::Selection, chObject});
     };
     connect(info, &TObjectInfoPanel::PositionChanged, this, [applyToSelected](int axis, double v) {
         applyToSelected([&](TScObject& o) { o.Position[static_cast<std::size_t>(axis)] = v; });
@@ -460,23 +431,22 @@ void TMainFrm::WirePanels()
         [applyToSelected](double x, double y, double z) {
             applyToSelected([&](TScObject& o) { o.SetRotation(QuatFromEulerDeg({x, y, z})); });
         });
+    // After Enter the keys go back to the view, so that Ctrl+Z undoes the edit.
+    connect(info, &TObjectInfoPanel::EditReturned, this,
+        [this] { FPanel1->setFocus(Qt::OtherFocusReason); });
 
     TTsuchiDirPanel* dir = FSide->TsuchiDir();
-    connect(dir, &TTsuchiDirPanel::SideClicked, this, [this, dir, &project](int tag) {
-        if (FDoc.Busy)
-            return;
-        SelectSide(tag);
-        dir->SetSide(Settings.TsuchiMode);
-        project.ViewChanged();
-        FDoc.RedrawView();
+    connect(dir, &TTsuchiDirPanel::SideClicked, this, [this, &project](int tag) {
+        FDoc.Run({QStringLiteral("Side"),
+            [&project, tag] {
+                SelectSide(tag);
+                project.ViewChanged();
+                return true;
+            },
+            TPreviewUpdate::None, chSide | chView, TUndoKind::None});
     });
     connect(dir, &TTsuchiDirPanel::SurfaceOnlyToggled, this,
         [](bool on) { Settings.TsuchiSurface = on; });
     connect(dir, &TTsuchiDirPanel::EditLevelChosen, this,
         [](int level) { Settings.EditLevel = level; });
-
-    TBitmapToolPanel* tool = FSide->BitmapTool();
-    connect(&FDoc, &TScDocument::BitmapToolRefreshRequested, tool,
-        [tool, layer, &project] { tool->Refresh(layer->HasSelectedRow(), project); });
-#endif
 }

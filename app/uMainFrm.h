@@ -1,8 +1,8 @@
 // The editor's main window: the preview pane, the centre pane with the menu bar,
 // the "TSUCHI" / "Bitmap" tabs and the 2D image, the side panel, the status bar.
-// It wires the panels and views to the document, routes keys and the wheel, runs
-// start-up and shutdown, and holds the file commands; the commands themselves go
-// through TScDocument::Run.
+// It owns the document, passes what the user did in the panels to it, routes
+// keys and the wheel, runs start-up and shutdown, and holds the file commands;
+// every change goes through TScDocument::Run.
 #pragma once
 
 #include "app/uAppReporter.h"
@@ -11,12 +11,13 @@
 #include <QMainWindow>
 #include <QStringList>
 
-#include <functional>
+#include <deque>
 
 class QMenuBar;
 class QSplitter;
 class QTabBar;
 class TCentreView;
+class TColladaDlg;
 class TMainActions;
 class TPreviewWidget;
 class TSidePanel;
@@ -27,7 +28,7 @@ class TMainFrm final : public QMainWindow {
 public:
     // files: the command line's arguments; those naming existing files are opened
     // when the window is first shown. Loads the settings (the settings file must be
-    // chosen before); MainProject and the prim cache must exist.
+    // chosen before).
     explicit TMainFrm(const QStringList& files = {}, QWidget* parent = nullptr);
     ~TMainFrm() override;
 
@@ -35,7 +36,6 @@ public:
     TMainActions& Actions() { return *FActions; }
     TCentreView* Centre() const { return FCentre; }
     TPreviewWidget* Preview() const { return FPreview; }
-    // The side panel, or nullptr in a build without it.
     TSidePanel* SidePanel() const { return FSide; }
     QWidget* PreviewPane() const { return FPanel2; }
     QWidget* TabControl() const { return FTabControl; }
@@ -44,28 +44,19 @@ public:
     QSplitter* Splitter1() const { return FSplitter1; }
     QSplitter* Splitter2() const { return FSplitter2; }
 
-    // The Collada option dialog, asked before an export; false cancels. The dialogs
-    // module sets it; without it the export uses the stored settings.
-    std::function<bool(QWidget* parent)> AskColladaOptions;
-    // "Magnet" in the Bitmap tab (MagnetGrid); set by the Bitmap tool's module.
-    std::function<void()> MagnetBitmap;
-
     // OpenFiles: one HALKO text project or one project XML is opened; otherwise
     // every file is added as an object.
     void OpenFiles(const QStringList& files);
-    // The file commands (uFileActions.cpp). SaveProject returns false when the user
-    // cancelled or the save failed.
+    // The file commands (uFileActions.cpp). SaveProject: the save dialog with every
+    // format, or with wholeOnly the project formats that hold the whole project;
+    // true when a project file holding the whole project was written.
     void OpenProject();
-    bool SaveProject();
+    bool SaveProject(bool wholeOnly = false);
     void ClearProject();
     void DeleteObjects();
     // The unsaved-changes question: true when the caller may go on (saved,
     // discarded, or nothing to lose).
     bool ConfirmDiscard();
-    // Changes since the last open or save of a project.
-    bool Modified() const { return FModified; }
-    void SetProjectFile(const QString& file);
-    const QString& ProjectFile() const { return FProjectFile; }
 
     // The window's operations of the panes.
     void ApplyPreviewVisibility();
@@ -89,18 +80,24 @@ private:
     void FirstShowWork();
     void UpdateTitle();
     void AfterRedraw();
-    void SetModified(bool modified);
+    void ReplayKeys();
 
     TScDocument FDoc;
     TAppReporter FReporter;
     TMainActions* FActions = nullptr;
+    TColladaDlg* FColladaDlg = nullptr;
     QStringList FStartFiles;
-    QString FProjectFile;
-    // Where the file dialogs start, and the save filter chosen last.
-    QString FLastDir;
-    int FLastSaveFilter = 0;
-    bool FModified = false;
+    // The project format chosen last for a save (an index of the save filters);
+    // exports do not change it.
+    int FLastProjectFilter = 1;
     bool FClosing = false;
+    bool FFirstShow = true;
+    // Keys released while the window was busy, acted on when it is not.
+    struct TQueuedKey {
+        int Key;
+        Qt::KeyboardModifiers Modifiers;
+    };
+    std::deque<TQueuedKey> FQueuedKeys;
 
     QSplitter* FSplitter1 = nullptr; // preview | the rest
     QSplitter* FSplitter2 = nullptr; // centre | side panel

@@ -1,6 +1,7 @@
 #include "app/uObjectInfoPanel.h"
 
 #include "app/controls/BMDSpinEdit.h"
+#include "app/uScDocument.h"
 #include "core/uDbl3D.h"
 #include "project/uScObjects.h"
 
@@ -54,6 +55,14 @@ QLabel* AxisLabel(int axis, QWidget* parent)
     return label;
 }
 
+TObjectInfoPanel::TObjectInfoPanel(TScDocument& doc, QWidget* parent) : TObjectInfoPanel(parent)
+{
+    connect(&doc, &TScDocument::Changed, this, [this, &doc](unsigned what) {
+        if (what & (chSelection | chObjects | chObject))
+            Refresh(doc.Project());
+    });
+}
+
 TObjectInfoPanel::TObjectInfoPanel(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QGridLayout(this);
@@ -79,7 +88,12 @@ TObjectInfoPanel::TObjectInfoPanel(QWidget* parent) : QWidget(parent)
             FEdits[static_cast<std::size_t>(number - 1)] = edit;
             layout->addWidget(AxisLabel(axis, this), row, 0);
             layout->addWidget(edit, row++, 1);
-            connect(edit, &TBMDSpinEdit::Change, this, [this, number] { EditChanged(number); });
+            // A value reaches the project when its edit is finished, not per keystroke.
+            connect(edit, &TBMDSpinEdit::Committed, this, [this, number] { EditChanged(number); });
+            connect(edit->Field(), &QLineEdit::returnPressed, this, [this] {
+                QMetaObject::invokeMethod(
+                    this, [this] { emit EditReturned(); }, Qt::QueuedConnection);
+            });
         }
     }
     ApplySpinIncrements(0.25, 36);

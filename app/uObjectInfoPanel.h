@@ -10,6 +10,7 @@
 
 class QLabel;
 class TBMDSpinEdit;
+class TScDocument;
 class TScObjects;
 
 // The axis colours of the panels: X red, Y lime, Z blue.
@@ -21,6 +22,8 @@ class TObjectInfoPanel : public QWidget {
     Q_OBJECT
 public:
     explicit TObjectInfoPanel(QWidget* parent = nullptr);
+    // Follows doc: refreshed after every change of its objects or selection.
+    explicit TObjectInfoPanel(TScDocument& doc, QWidget* parent = nullptr);
 
     // The first object in project order that is Selected, not Locked and Visible
     // supplies the values; the nine edits are enabled exactly when it exists.
@@ -35,6 +38,8 @@ signals:
     void PositionChanged(int axis, double value);
     void SizeChanged(int axis, double value);
     void RotationChanged(double xDeg, double yDeg, double zDeg);
+    // Enter was pressed in one of the edits (after its change was emitted).
+    void EditReturned();
 
 private:
     void EditChanged(int number);

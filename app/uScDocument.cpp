@@ -1,11 +1,13 @@
 #include "app/uScDocument.h"
 
+#include "core/uScReport.h"
 #include "preview/uPreviewScene.h"
 #include "project/uScObjects.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <exception>
 
 TPreviewUpdate CombinePreviewKinds(TPreviewUpdate pending, TPreviewUpdate kind)
 {
@@ -20,18 +22,60 @@ TPreviewUpdate CombinePreviewKinds(TPreviewUpdate pending, TPreviewUpdate kind)
     return std::max(pending, kind);
 }
 
-TScDocument::TScDocument(QObject* parent) : QObject(parent)
+namespace {
+
+// Clears the busy flag however the idle pass ends.
+class TBusyGuard {
+public:
+    TBusyGuard(bool& busy, TScDocument& doc, void (TScDocument::*changed)(bool))
+        : FBusy(busy), FDoc(doc), FChanged(changed)
+    {
+        FBusy = true;
+        (FDoc.*FChanged)(true);
+    }
+    ~TBusyGuard()
+    {
+        FBusy = false;
+        (FDoc.*FChanged)(false);
+    }
+    TBusyGuard(const TBusyGuard&) = delete;
+    TBusyGuard& operator=(const TBusyGuard&) = delete;
+
+private:
+    bool& FBusy;
+    TScDocument& FDoc;
+    void (TScDocument::*FChanged)(bool);
+};
+
+} // namespace
+
+TScDocument::TScDocument(QObject* parent)
+    : QObject(parent),
+      FPrims(std::make_unique<TScPrims>()),
+      FProject(std::make_unique<TScObjects>(*FPrims, true)),
+      FUndo(std::make_unique<TScUndo>(*FProject))
 {
     // A zero-interval timer fires once the events queued before it have been
     // handled: the idle notification the pass needs.
     FIdle.setSingleShot(true);
     FIdle.setInterval(0);
     connect(&FIdle, &QTimer::timeout, this, &TScDocument::IdlePass);
+    // The empty project is the first step: the first change can be undone.
+    RecordStep();
 }
 
-TScObjects& TScDocument::Project() const
+TScDocument::~TScDocument()
 {
-    return MainProject();
+    // The history's slots and the project hold prims of the cache: they go first.
+    FUndo.reset();
+    FProject.reset();
+    FPrims.reset();
+}
+
+TScDocument::TStepInfo& TScDocument::StepInfo(int pos)
+{
+    const int n = static_cast<int>(FSteps.size());
+    return FSteps[static_cast<std::size_t>(((pos % n) + n) % n)];
 }
 
 void TScDocument::SetTab(int tab)
@@ -41,34 +85,164 @@ void TScDocument::SetTab(int tab)
     FTab = tab;
     Project().ViewChanged();
     emit TabChanged(tab);
-    RedrawView();
+    Notify(chTab | chView, TPreviewUpdate::None);
+}
+
+bool TScDocument::Run(const TCommand& command)
+{
+    if (FBusy && !command.RunsWhileBusy) {
+        emit StateChanged();
+        return false;
+    }
+    bool done = false;
+    try {
+        done = command.Op && command.Op();
+    } catch (const std::exception& e) {
+        Failed(command, QString::fromUtf8(e.what()));
+        return false;
+    } catch (...) {
+        Failed(command, QStringLiteral("unknown error"));
+        return false;
+    }
+    if (!done) {
+        emit StateChanged();
+        return false;
+    }
+    switch (command.Undo) {
+    case TUndoKind::Step:
+        FLiveContent = FNextContent++;
+        FChangePending = true;
+        break;
+    case TUndoKind::ViewStep:
+        FChangePending = true;
+        break;
+    case TUndoKind::Edit:
+        FLiveContent = FNextContent++;
+        break;
+    case TUndoKind::None:
+        break;
+    }
+    if (FChangePending)
+        ArmIdle();
+    unsigned changes = command.Changes;
+    if (command.Undo == TUndoKind::Step || command.Undo == TUndoKind::Edit)
+        changes |= chFile;
+    Notify(changes, command.Preview);
+    return true;
+}
+
+void TScDocument::Failed(const TCommand& command, const QString& reason)
+{
+    QString text = command.Name.isEmpty() ? QStringLiteral("The command failed: ")
+                                          : command.Name + QStringLiteral(" failed: ");
+    text += reason;
+    // Whatever the command did before it failed is taken back to the last step.
+    if (command.Undo != TUndoKind::None) {
+        try {
+            if (FUndo->RestoreCurrent()) {
+                FChangePending = false;
+                AfterRestore();
+                text += QStringLiteral("\nThe project is as it was before the command.");
+            }
+        } catch (...) {
+        }
+        Notify(chAll, TPreviewUpdate::Rebuild);
+    }
+    try {
+        Reporter().ShowMessage(text.toStdString());
+    } catch (...) {
+    }
     emit StateChanged();
 }
 
-bool TScDocument::Run(
-    const std::function<bool()>& op, TPreviewUpdate previewKind, unsigned refresh, bool markChange)
+void TScDocument::Notify(unsigned what, TPreviewUpdate preview)
 {
-    if (Busy)
-        return false;
-    const bool done = op();
-    if (done) {
-        if (refresh & rfLayerRebuild)
-            emit LayerListRebuildRequested();
-        if (refresh & (rfLayerList | rfLayerRebuild))
-            RefreshLayerList();
-        if (refresh & rfObjectInfo)
-            RefreshObjectInfo();
-        if (refresh & rfBitmapTool)
-            RefreshBitmapTool();
-        if (previewKind != TPreviewUpdate::None)
-            RequestPreview(previewKind);
-        else
-            RedrawView();
-        if (markChange)
-            MarkChange();
+    if (what & (chSelection | chObjects | chObject)) {
+        Project().UpdateSelection();
+        Project().UpdateFrame(true);
     }
+    emit Changed(what);
+    if (preview != TPreviewUpdate::None)
+        RequestPreview(preview);
+    else
+        RedrawView();
     emit StateChanged();
-    return done;
+}
+
+bool TScDocument::CanUndo() const
+{
+    return FUndo->CanUndo();
+}
+
+bool TScDocument::CanRedo() const
+{
+    return FUndo->CanRedo();
+}
+
+void TScDocument::UndoStep(bool redo)
+{
+    if (FBusy || FChangePending)
+        return;
+    if (redo ? !CanRedo() : !CanUndo())
+        return;
+    const int before = FUndo->UndoPos();
+    try {
+        if (redo)
+            FUndo->Redo();
+        else
+            FUndo->Undo();
+    } catch (const std::exception& e) {
+        Reporter().ShowMessage(e.what());
+    }
+    if (FUndo->UndoPos() != before)
+        AfterRestore();
+    Notify(chAll, TPreviewUpdate::Rebuild);
+}
+
+void TScDocument::AfterRestore()
+{
+    const TStepInfo& step = StepInfo(FUndo->UndoPos());
+    FLiveContent = step.Content;
+    FSession = step.Session;
+}
+
+void TScDocument::RecordStep()
+{
+    FUndo->RecordUndo();
+    StepInfo(FUndo->UndoPos()) = {FLiveContent, FSession};
+}
+
+void TScDocument::StartSession(const QString& file)
+{
+    FSessions.push_back({file, FLiveContent});
+    FSession = static_cast<int>(FSessions.size()) - 1;
+    FExportNote.clear();
+    Notify(chFile, TPreviewUpdate::None);
+}
+
+void TScDocument::SetOpened(const QString& file)
+{
+    StartSession(file);
+}
+
+void TScDocument::SetSaved(const QString& file)
+{
+    // The steps of this session, before the save too, now belong to that file.
+    FSessions[static_cast<std::size_t>(FSession)] = {file, FLiveContent};
+    FExportNote.clear();
+    Notify(chFile, TPreviewUpdate::None);
+}
+
+void TScDocument::SetExported(const QString& file, const QString& leftOut)
+{
+    FExportNote = QStringLiteral("The last export, %1, does not hold %2.").arg(file, leftOut);
+    Notify(chFile, TPreviewUpdate::None);
+}
+
+void TScDocument::SetCleared()
+{
+    // An empty project without a file has nothing to lose.
+    StartSession(QString());
 }
 
 void TScDocument::RedrawView()
@@ -79,74 +253,13 @@ void TScDocument::RedrawView()
 void TScDocument::RequestPreview(TPreviewUpdate kind)
 {
     RedrawView();
-    PendingPreview = CombinePreviewKinds(PendingPreview, kind);
+    FPendingPreview = CombinePreviewKinds(FPendingPreview, kind);
     ArmIdle();
-}
-
-void TScDocument::MarkChange()
-{
-    ChangePending = true;
-    ArmIdle();
-    emit Changed();
-    emit StateChanged();
-}
-
-void TScDocument::MarkEdited()
-{
-    emit Changed();
-    emit StateChanged();
-}
-
-void TScDocument::RefreshLayerList()
-{
-    Project().UpdateSelection();
-    Project().UpdateFrame(true);
-    emit LayerListRefreshRequested();
-}
-
-void TScDocument::RefreshObjectInfo()
-{
-    // The panel's spin edits report their new values while they are written; the
-    // flag makes the position, size and rotation handlers ignore those reports.
-    ObjectInfoReady = false;
-    emit ObjectInfoRefreshRequested();
-    ObjectInfoReady = true;
-}
-
-void TScDocument::RefreshBitmapTool()
-{
-    emit BitmapToolRefreshRequested();
 }
 
 void TScDocument::RefreshAll()
 {
-    Project().UpdateSelection();
-    emit LayerListRebuildRequested();
-    RefreshLayerList();
-    RefreshObjectInfo();
-    RefreshBitmapTool();
-    RequestPreview(TPreviewUpdate::Rebuild);
-    MarkChange();
-}
-
-void TScDocument::UndoStep(bool redo)
-{
-    if (Busy || ChangePending)
-        return;
-    if (redo ? !CanRedo() : !CanUndo())
-        return;
-    if (redo)
-        Redo();
-    else
-        Undo();
-    Project().UpdateSelection();
-    Project().UpdateFrame(true);
-    emit LayerListRebuildRequested();
-    RefreshLayerList();
-    RefreshObjectInfo();
-    RefreshBitmapTool();
-    RequestPreview(TPreviewUpdate::Rebuild);
-    emit StateChanged();
+    Notify(chAll, TPreviewUpdate::None);
 }
 
 void TScDocument::ArmIdle()
@@ -157,27 +270,32 @@ void TScDocument::ArmIdle()
 
 void TScDocument::IdlePass()
 {
-    if (Busy || (PendingPreview == TPreviewUpdate::None && !ChangePending))
+    if (FBusy || (FPendingPreview == TPreviewUpdate::None && !FChangePending))
         return;
-    Busy = true;
-    emit BusyChanged(true);
-    // Input that arrived before the pass runs now and finds the window busy, so it
-    // cannot act on the project while the preview is rebuilt from it.
-    QCoreApplication::processEvents();
-    if (PendingPreview != TPreviewUpdate::None) {
-        const TPreviewUpdate kind = PendingPreview;
-        PendingPreview = TPreviewUpdate::None;
-        if (ProcessPreview)
-            ProcessPreview(kind);
-    } else if (ChangePending) {
-        RecordUndo();
-        ChangePending = false;
+    {
+        TBusyGuard busy(FBusy, *this, &TScDocument::BusyChanged);
+        try {
+            // Input that arrived before the pass runs now and finds the window busy,
+            // so it cannot act on the project while the preview is rebuilt from it.
+            QCoreApplication::processEvents();
+            if (FPendingPreview != TPreviewUpdate::None) {
+                const TPreviewUpdate kind = FPendingPreview;
+                FPendingPreview = TPreviewUpdate::None;
+                if (ProcessPreview)
+                    ProcessPreview(kind);
+            } else if (FChangePending) {
+                FChangePending = false;
+                RecordStep();
+            }
+        } catch (const std::exception& e) {
+            Reporter().ShowMessage(std::string("The preview could not be updated: ") + e.what());
+        } catch (...) {
+            Reporter().ShowMessage("The preview could not be updated.");
+        }
+        FPendingPreview = TPreviewUpdate::None;
     }
-    PendingPreview = TPreviewUpdate::None;
-    Busy = false;
-    emit BusyChanged(false);
     // A change whose preview update ran this pass is recorded on the next one.
-    if (ChangePending)
+    if (FChangePending)
         ArmIdle();
     emit IdlePassDone();
     emit StateChanged();

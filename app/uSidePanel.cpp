@@ -19,12 +19,12 @@ constexpr int kLayerSlack = 4;
 
 } // namespace
 
-TSidePanel::TSidePanel(QWidget* parent)
+TSidePanel::TSidePanel(TScDocument& doc, QWidget* parent)
     : QScrollArea(parent),
-      FLayer(new TLayerPanel),
-      FObjectInfo(new TObjectInfoPanel),
-      FTsuchiDir(new TTsuchiDirPanel),
-      FBitmapTool(new TBitmapToolPanel),
+      FLayer(new TLayerPanel(doc)),
+      FObjectInfo(new TObjectInfoPanel(doc)),
+      FTsuchiDir(new TTsuchiDirPanel(doc)),
+      FBitmapTool(new TBitmapToolPanel(doc)),
       FLayerGroup(new TCategoryPanel(QStringLiteral("Layer"))),
       FObjectInfoGroup(new TCategoryPanel(QStringLiteral("Object Info"))),
       FTsuchiDirGroup(new TCategoryPanel(QStringLiteral("TSUCHI Direction"))),

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 
 class TBitmapToolPanel;
+class TScDocument;
 class TCategoryPanel;
 class TLayerPanel;
 class TObjectInfoPanel;
@@ -12,7 +13,8 @@ class TTsuchiDirPanel;
 
 class TSidePanel : public QScrollArea {
 public:
-    explicit TSidePanel(QWidget* parent = nullptr);
+    // The panels follow doc's changes on their own.
+    explicit TSidePanel(TScDocument& doc, QWidget* parent = nullptr);
 
     TLayerPanel* Layer() const { return FLayer; }
     TObjectInfoPanel* ObjectInfo() const { return FObjectInfo; }

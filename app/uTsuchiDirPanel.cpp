@@ -1,5 +1,7 @@
 #include "app/uTsuchiDirPanel.h"
 
+#include "app/uScDocument.h"
+#include "core/uSettings.h"
 #include "project/uViewSides.h"
 
 #include <QCheckBox>
@@ -34,6 +36,15 @@ constexpr int kEditLevels[] = {1, 2, 4};
 
 } // namespace
 
+TTsuchiDirPanel::TTsuchiDirPanel(TScDocument& doc, QWidget* parent) : TTsuchiDirPanel(parent)
+{
+    FFollowsSide = true;
+    connect(&doc, &TScDocument::Changed, this, [this](unsigned what) {
+        if (what & chSide)
+            SetSide(Settings.TsuchiMode);
+    });
+}
+
 TTsuchiDirPanel::TTsuchiDirPanel(QWidget* parent)
     : QWidget(parent),
       FSurface(new QCheckBox(QStringLiteral("Disp Only Surface"), this)),
@@ -62,6 +73,9 @@ TTsuchiDirPanel::TTsuchiDirPanel(QWidget* parent)
         connect(button, &QToolButton::clicked, this, [this, tag] {
             SetSide(tag);
             emit SideClicked(tag);
+            // The command may not have run: the stored side is what shows.
+            if (FFollowsSide)
+                SetSide(Settings.TsuchiMode);
         });
     }
     for (int column = 0; column < 4; ++column)

@@ -10,11 +10,15 @@ class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QToolButton;
+class TScDocument;
 
 class TTsuchiDirPanel : public QWidget {
     Q_OBJECT
 public:
     explicit TTsuchiDirPanel(QWidget* parent = nullptr);
+    // Follows doc: shows the stored side after every change of side, and after a
+    // click that did not change it (the window was busy).
+    explicit TTsuchiDirPanel(TScDocument& doc, QWidget* parent = nullptr);
 
     // Presses the button of side tag (0..5) and raises the others; emits nothing.
     void SetSide(int tag);
@@ -26,7 +30,7 @@ public:
     QComboBox* EditLevelList() const { return FEditLevel; }
 
 signals:
-    // The user clicked the button of side tag; it is pressed already.
+    // The user clicked the button of side tag.
     void SideClicked(int tag);
     void SurfaceOnlyToggled(bool on);
     void EditLevelChosen(int level);
@@ -35,4 +39,5 @@ private:
     std::array<QToolButton*, 6> FSides{}; // by tag
     QCheckBox* FSurface;
     QComboBox* FEditLevel;
+    bool FFollowsSide = false;
 };

@@ -4,6 +4,7 @@
 #include "app/uMainActions.h"
 #include "app/uMainFrm.h"
 #include "core/uSettings.h"
+#include "edit/uScBitmap.h"
 #include "preview/uPreviewScene.h"
 #include "project/uScObjects.h"
 
@@ -14,10 +15,10 @@ void RegisterWindowActions(TMainActions& actions, TMainFrm& frm)
     TTsuchiEdit& tsuchi = doc.Tsuchi;
     const auto tsuchiTab = [&doc] { return doc.Tab() == kTabTsuchi; };
 
-    actions.Add({"EditUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), [] { return CanUndo(); },
-        [&doc] { doc.UndoStep(false); }});
-    actions.Add({"EditRedo", "&Redo", QKeySequence(Qt::CTRL | Qt::Key_Y), [] { return CanRedo(); },
-        [&doc] { doc.UndoStep(true); }});
+    actions.Add({"EditUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z),
+        [&doc] { return doc.CanUndo(); }, [&doc] { doc.UndoStep(false); }});
+    actions.Add({"EditRedo", "&Redo", QKeySequence(Qt::CTRL | Qt::Key_Y),
+        [&doc] { return doc.CanRedo(); }, [&doc] { doc.UndoStep(true); }});
 
     // Align needs two objects, or two control points of the object in point editing.
     const auto alignable = [&project, tsuchiTab] {
@@ -29,12 +30,12 @@ void RegisterWindowActions(TMainActions& actions, TMainFrm& frm)
     const auto align = [&doc, &project, &tsuchi](int flags) {
         if (doc.Tab() != kTabTsuchi)
             return;
-        if (project.PointEditMode)
-            tsuchi.AlignPoints(project, flags);
-        else
-            tsuchi.AlignObjects(project, flags);
-        doc.RequestPreview(TPreviewUpdate::Meshes);
-        doc.MarkChange();
+        doc.Run({flags == kAlignMagnet ? QStringLiteral("Magnet") : QStringLiteral("Align"),
+            [&project, &tsuchi, flags] {
+                return project.PointEditMode ? tsuchi.AlignPoints(project, flags)
+                                             : tsuchi.AlignObjects(project, flags);
+            },
+            TPreviewUpdate::Meshes, chObject | chGrid});
     };
     actions.Add({"EditAlignH", "&Horizontal Align", QKeySequence(Qt::CTRL | Qt::Key_W), alignable,
         [align] { align(kAlignH); }, true});
@@ -45,14 +46,12 @@ void RegisterWindowActions(TMainActions& actions, TMainFrm& frm)
             return project.PointEditMode ? project.Active && project.Active->SelPointCount > 1
                                          : project.SelCount > 0;
         },
-        [&doc, &frm, align] {
-            if (doc.Tab() == kTabTsuchi) {
+        [&doc, &project, align] {
+            if (doc.Tab() == kTabTsuchi)
                 align(kAlignMagnet);
-            } else if (frm.MagnetBitmap) {
-                frm.MagnetBitmap();
-                doc.RequestPreview(TPreviewUpdate::Meshes);
-                doc.MarkChange();
-            }
+            else
+                doc.Run({QStringLiteral("Magnet"), [&project] { return MagnetGrid(project); },
+                    TPreviewUpdate::Meshes, chGrid});
         }});
 
     actions.Add({"ViewCentering", "Reset &Position", QKeySequence(), tsuchiTab, [&doc, &tsuchi] {
@@ -72,13 +71,16 @@ void RegisterWindowActions(TMainActions& actions, TMainFrm& frm)
         false, true});
     actions.SetCheckRule("ActWindowPreview", [] { return Settings.PreViewVisible; });
 
-    // Showing or hiding every object is a view matter: no undo step of its own.
+    // Showing or hiding every object is a view matter, which no file holds: no
+    // undo step of its own.
     actions.Add({"Pop2Visible", "&Visible", QKeySequence(), {},
         [&doc, &project] {
-            project.ReverseVisibility();
-            doc.RefreshLayerList();
-            doc.RequestPreview(TPreviewUpdate::Selection);
-            doc.MarkEdited();
+            doc.Run({QStringLiteral("Visible"),
+                [&project] {
+                    project.ReverseVisibility();
+                    return true;
+                },
+                TPreviewUpdate::Selection, chObject, TUndoKind::None, true});
         },
         true});
 }

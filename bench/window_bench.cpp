@@ -9,6 +9,7 @@
 #include "preview/uPreviewWidget.h"
 #include "project/uScObjects.h"
 #include "project/uScProjectXml.h"
+#include "project/uTextureCache.h"
 #include "sculptfiles/uScFileName.h"
 #include "sculptfiles/uScPrimitives.h"
 #include "sculptfiles/uVCLBitmapEx.h"
@@ -76,14 +77,11 @@ struct TProgram {
     {
         Settings = TSettings();
         SetSettingsFile(gDir->filePath("ORIVEN1.ini").toStdString());
-        CreateGlobalPrims();
         CreateTempFolder();
-        CreateMainProject();
     }
     ~TProgram()
     {
-        DestroyMainProject();
-        DestroyGlobalPrims();
+        ForgetTextureCaches();
         RemoveTempFolder();
     }
 };
@@ -102,7 +100,8 @@ struct TShownWindow {
     {
         TScDocument& doc = Frm->Doc();
         Until([&] {
-            return !doc.ChangePending && doc.PendingPreview == TPreviewUpdate::None && !doc.Busy;
+            return !doc.ChangePending() && doc.PendingPreview() == TPreviewUpdate::None &&
+                !doc.Busy();
         });
     }
     std::unique_ptr<TMainFrm> Frm;
@@ -136,8 +135,9 @@ BENCHMARK(BM_DragFrame_Library)->Unit(benchmark::kMillisecond);
 void BM_DragFrame_Window(benchmark::State& state)
 {
     const TProgram program;
-    AddDragObjects(GlobalPrims(), MainProject());
     TShownWindow w(false);
+    AddDragObjects(w.Frm->Doc().Prims(), w.Frm->Doc().Project());
+    w.Frm->Doc().RefreshAll();
     QWidget* image = w.Frm->Centre()->Image();
     // Grow the window until the 2D image has the library benchmark's size.
     w.Frm->resize(w.Frm->size() + QSize(kImageWidth, kImageHeight) - image->size());
@@ -147,7 +147,8 @@ void BM_DragFrame_Window(benchmark::State& state)
     }
     w.Frm->Doc().RedrawView();
     w.WaitIdle();
-    const QPoint c = w.Frm->Doc().Tsuchi.View.ToScreen(MainProject().FrameCentre) + QPoint(8, 0);
+    const QPoint c =
+        w.Frm->Doc().Tsuchi.View.ToScreen(w.Frm->Doc().Project().FrameCentre) + QPoint(8, 0);
     QMouseEvent press(QEvent::MouseButtonPress, c, image->mapToGlobal(c), Qt::LeftButton,
         Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(image, &press);
@@ -212,15 +213,16 @@ QString TexturedProject()
     if (!file.isEmpty())
         return file;
     const TProgram program;
-    TScObjects& project = MainProject();
+    TScPrims prims;
+    TScObjects project(prims, true);
     Settings.MaxObjects = 0;
     for (int i = 0; i < kObjects; ++i) {
         TStitchType type = stSphere;
         TADbl3D grid;
         MakePrimitive("32x32", type, grid);
         const std::string name = gDir->filePath(QStringLiteral("map%1.tga").arg(i)).toStdString();
-        GlobalPrims().AddLoaded(name, type, grid);
-        TScObject* obj = project.AddObject("", name, GlobalPrims().FindByName(name), type);
+        prims.AddLoaded(name, type, grid);
+        TScObject* obj = project.AddObject("", name, prims.FindByName(name), type);
         obj->Position = {-3.5 + (i % 8), 0.0, -1.5 + (i / 8)};
         QImage picture(kTextureSize, kTextureSize, QImage::Format_RGB32);
         QPainter painter(&picture);
@@ -266,7 +268,7 @@ void BM_OpenTexturedProject_Window(benchmark::State& state)
         w.WaitIdle();
         state.ResumeTiming();
     }
-    state.counters["objects"] = MainProject().Count();
+    state.counters["objects"] = w.Frm->Doc().Project().Count();
     state.counters["forms"] = w.Frm->Preview()->Scene().FormCount();
 }
 BENCHMARK(BM_OpenTexturedProject_Window)->Unit(benchmark::kMillisecond)->Iterations(3);

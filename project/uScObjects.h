@@ -1,6 +1,6 @@
 // Objects and project: the scene object, the project collection with its
-// selection, whole-project undo, the view sides, and the program's one prim cache,
-// one project (MainProject) and one undo history.
+// selection, whole-project undo and the view sides. The editor's document and
+// the command-line tool each own their prim cache, project and undo history.
 #pragma once
 
 #include "project/uScObject.h"
@@ -9,25 +9,3 @@
 #include "project/uScUndo.h"
 #include "project/uViewSides.h"
 #include "sculptfiles/uScPrims.h"
-
-// Start-up, in this order: CreateGlobalPrims (the prim cache), the temporary
-// folder, CreateMainProject (MainProject with images, then the undo history).
-// Shutdown in reverse: DestroyMainProject, DestroyGlobalPrims. Each function is
-// safe to call twice; destroying the prim cache first destroys MainProject.
-void CreateGlobalPrims();
-void CreateMainProject();
-void DestroyMainProject();
-void DestroyGlobalPrims();
-bool MainProjectExists();
-
-// The globals above; raise std::logic_error when they are not created.
-TScPrims& GlobalPrims();
-TScObjects& MainProject();
-TScUndo& UndoHistory();
-
-// The undo history of MainProject.
-void RecordUndo();
-void Undo();
-void Redo();
-bool CanUndo();
-bool CanRedo();

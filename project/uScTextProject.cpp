@@ -345,3 +345,33 @@ TScReadResult LoadTextProject(TScObjects& project, const std::string& fileName, 
     project.RecomputeAll();
     return result;
 }
+
+std::vector<std::string> TextProjectLeavesOut(const TScObjects& project)
+{
+    bool textures = false, locks = false, vertexLocks = false, names = false, archived = false;
+    for (int i = 0; i < project.Count(); ++i) {
+        const TScObject& obj = project[i];
+        const TTexture& t = obj.Texture;
+        textures = textures || !t.TextureFile.empty() || t.OffsetU != 0.0 || t.OffsetV != 0.0 ||
+            t.RepeatU != 1.0 || t.RepeatV != 1.0 || t.FlipX || t.FlipY;
+        locks = locks || obj.Locked;
+        for (const std::vector<bool>& row : obj.PointLocked)
+            for (const bool locked : row)
+                vertexLocks = vertexLocks || locked;
+        // A text project names each object after its sculpt map.
+        names = names || obj.Name != WithoutExtension(WithoutFolder(obj.Prim().FileName));
+        archived = archived || !obj.Archived;
+    }
+    std::vector<std::string> out;
+    if (textures)
+        out.push_back("textures");
+    if (locks)
+        out.push_back("object locks");
+    if (vertexLocks)
+        out.push_back("vertex locks");
+    if (names)
+        out.push_back("object names");
+    if (archived)
+        out.push_back("archive flags");
+    return out;
+}

@@ -37,6 +37,10 @@ TScWriteResult SaveTextProject(
 // (0: no limit) are left out with a warning. Raises TScError when the file cannot be
 // read or asks for more than a load may allocate (TProjectLoadBudget); objects read
 // before that stay.
+// What a text project of project would not hold, in the words the save question
+// uses ("textures", "object locks", ...); empty when the text holds it all.
+std::vector<std::string> TextProjectLeavesOut(const TScObjects& project);
+
 TScReadResult LoadTextProject(TScObjects& project, const std::string& fileName, int maxObjects = 0);
 
 // A field as the record writes it: in double quotes (a quote inside doubled) when

@@ -77,14 +77,20 @@ bool TScUndo::CanRedo() const
     return FUndoEnabled && FUndoPos != FUndoEnd && FSlotValid[Wrap(FUndoPos + 1)];
 }
 
-void TScUndo::Restore(int slot)
+bool TScUndo::Restore(int slot)
 {
     // A failed copy leaves the live project as it was, on the step it showed.
     if (!Copy(*FSlots[Wrap(slot)].Objects, *FLive, TScObjects::TCopyMode::Swap))
-        return;
+        return false;
     FUndoPos = slot;
     FLive->ViewChanged();
     FLive->UpdateTextures();
+    return true;
+}
+
+bool TScUndo::RestoreCurrent()
+{
+    return FUndoEnabled && FSlotValid[Wrap(FUndoPos)] && Restore(FUndoPos);
 }
 
 void TScUndo::Undo()

@@ -28,6 +28,9 @@ public:
     // current side and redraw its texture images. Nothing when not possible.
     void Undo();
     void Redo();
+    // Copies the current step back into the live project, undoing whatever was
+    // done to it since; false when there is no valid step or the copy failed.
+    bool RestoreCurrent();
     bool CanUndo() const;
     bool CanRedo() const;
 
@@ -53,7 +56,7 @@ private:
     }
     bool Copy(TScObjects& source, TScObjects& target, TScObjects::TCopyMode mode);
     void SwitchOff(const char* reason) noexcept;
-    void Restore(int slot);
+    bool Restore(int slot);
 
     TScObjects* FLive;
     std::array<TSlot, kUndoSlotCount> FSlots;

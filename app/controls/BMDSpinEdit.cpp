@@ -67,6 +67,7 @@ TBMDSpinEdit::TBMDSpinEdit(QWidget* parent)
         if (text == FEditedText)
             return;
         FEditedText = text;
+        FTyped = true;
         update();
         emit Change();
     });
@@ -152,6 +153,10 @@ void TBMDSpinEdit::EditingFinished()
     else if (Clamp(*v) != *v)
         SetValue(*v);
     update();
+    if (FTyped) {
+        FTyped = false;
+        emit Committed();
+    }
 }
 
 void TBMDSpinEdit::SetMinValue(double v)
@@ -199,6 +204,8 @@ void TBMDSpinEdit::Step(int direction)
     if (!isEnabled())
         return;
     SetValue(Value() + direction * FIncrement);
+    FTyped = false;
+    emit Committed();
 }
 
 QRect TBMDSpinEdit::GuageRect() const
@@ -279,8 +286,10 @@ void TBMDSpinEdit::mouseMoveEvent(QMouseEvent* event)
 
 void TBMDSpinEdit::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (FGuageDrag && event->button() == Qt::LeftButton)
+    if (FGuageDrag && event->button() == Qt::LeftButton) {
         FGuageDrag = false;
+        emit Committed();
+    }
 }
 
 void TBMDSpinEdit::changeEvent(QEvent* event)
@@ -292,6 +301,17 @@ void TBMDSpinEdit::changeEvent(QEvent* event)
 
 bool TBMDSpinEdit::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window's undo and redo act on the project, not on the field's text.
+    if (watched == FField && event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeyCombination combo = key->keyCombination();
+        if (combo == QKeyCombination(Qt::ControlModifier, Qt::Key_Z) ||
+            combo == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
+            combo == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)) {
+            event->ignore();
+            return true;
+        }
+    }
     if (watched == FField && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {

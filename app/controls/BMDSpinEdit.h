@@ -52,6 +52,9 @@ public:
 signals:
     // After the value changed by typing, buttons, Up/Down keys, gauge drag or SetValue.
     void Change();
+    // The user finished a change: typing ended (Enter, Tab, focus out), a step by
+    // a button or the Up/Down keys, or the end of a gauge drag. Never for SetValue.
+    void Committed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -83,5 +86,6 @@ private:
     QColor FGuageBeginColor;
     QColor FGuageEndColor;
     bool FGuageDrag = false;
+    bool FTyped = false; // the user typed since the last commit
     QString FEditedText; // the field's text after its last change
 };

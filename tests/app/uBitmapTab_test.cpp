@@ -31,8 +31,8 @@ protected:
             for (int c = 0; c < w; ++c)
                 grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = {
                     -0.9 + 1.8 * c / (w - 1), -0.9 + 1.8 * r / (h - 1), z};
-        GlobalPrims().AddLoaded(name, type, grid);
-        TScPrim* prim = GlobalPrims().FindByName(name);
+        Project().Prims().AddLoaded(name, type, grid);
+        TScPrim* prim = Project().Prims().FindByName(name);
         prim->Conform();
         TScObject* obj = Project().AddObject(name, name, prim, type);
         EXPECT_NE(obj, nullptr);
@@ -46,8 +46,8 @@ protected:
         for (int i = 0; i < Project().Count(); ++i)
             Project()[i].Selected = i == index;
         Project().UpdateSelection();
-        Frm->Doc().RefreshLayerList();
-        Frm->Doc().RefreshBitmapTool();
+        Frm->Doc().RefreshAll();
+        Frm->Doc().RefreshAll();
         Frm->Doc().RedrawView();
         Frm->Doc().NotifyState();
     }
@@ -108,7 +108,7 @@ TEST_F(BitmapTab, ShowsTheGridAndSelectsWithTheMouse)
     Band(Cell(1, 1), Cell(2, 3));
     EXPECT_EQ(obj.SelPointCount, 6);
     EXPECT_TRUE(obj.PointSelected[5][1] && obj.PointSelected[4][3]);
-    EXPECT_TRUE(Frm->Doc().ChangePending);
+    EXPECT_TRUE(Frm->Doc().ChangePending());
     shot = Image()->grab().toImage();
     EXPECT_EQ(shot.pixel(Cell(1, 1) - QPoint(7, 7)), kBitmapSelectedColour);
     EXPECT_TRUE(Tool()->StepButton(0, 1)->isEnabled());
@@ -165,7 +165,7 @@ TEST_F(BitmapTab, StepButtonsKeysAndUpdate)
         for (int axis = 0; axis < 3; ++axis)
             EXPECT_DOUBLE_EQ(
                 P(obj, 4, 4)[axis] - before[axis], axis == c.Axis ? c.Sign * 2.0 / 128.0 : 0.0);
-        EXPECT_TRUE(Frm->Doc().ChangePending);
+        EXPECT_TRUE(Frm->Doc().ChangePending());
         WaitIdle();
     }
 
@@ -174,12 +174,12 @@ TEST_F(BitmapTab, StepButtonsKeysAndUpdate)
     Tool()->ValueEdit(2)->SetValue(127.0);
     QTest::mouseClick(Tool()->UpdateButton(), Qt::LeftButton);
     EXPECT_EQ(P(obj, 4, 4), (TDbl3D{1.0, -127.0 / 128.0, 0.0}));
-    EXPECT_TRUE(Frm->Doc().ChangePending);
+    EXPECT_TRUE(Frm->Doc().ChangePending());
     WaitIdle();
 
     // Locked object: the buttons are disabled, and so are the keys.
     obj.Locked = true;
-    Frm->Doc().RefreshBitmapTool();
+    Frm->Doc().RefreshAll();
     const TDbl3D before = P(obj, 4, 4);
     QTest::keyClick(
         QApplication::focusWidget() ? QApplication::focusWidget() : Frm.get(), Qt::Key_PageUp);
@@ -249,7 +249,7 @@ TEST_F(BitmapTab, CopyAndPasteBetweenObjectsThroughTheClipboard)
     WaitIdle();
     ASSERT_EQ(a.SelPointCount, 2);
     copy->trigger();
-    EXPECT_FALSE(Frm->Doc().ChangePending); // Copy is no undo step
+    EXPECT_FALSE(Frm->Doc().ChangePending()); // Copy is no undo step
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(data && data->hasFormat(QStringLiteral("ROSKA_PELDRO_FORMAT")));
     const std::optional<TBitmapBlock> block =
@@ -271,7 +271,7 @@ TEST_F(BitmapTab, CopyAndPasteBetweenObjectsThroughTheClipboard)
     EXPECT_EQ(P(b, 2, 3), hole);
     EXPECT_EQ(P(b, 2, 4), P(a, 4, 3));
     EXPECT_EQ(b.SelPointCount, 2);
-    EXPECT_TRUE(Frm->Doc().ChangePending);
+    EXPECT_TRUE(Frm->Doc().ChangePending());
     WaitIdle();
 
     // A block of the right name but unsound content pastes nothing.
@@ -282,7 +282,7 @@ TEST_F(BitmapTab, CopyAndPasteBetweenObjectsThroughTheClipboard)
     const TADbl3D before = b.Prim().Grid;
     paste->trigger();
     EXPECT_EQ(b.Prim().Grid, before);
-    EXPECT_FALSE(Frm->Doc().ChangePending);
+    EXPECT_FALSE(Frm->Doc().ChangePending());
 
     // Text on the clipboard: Paste is offered no more.
     QGuiApplication::clipboard()->setText(QStringLiteral("text"));
@@ -306,7 +306,7 @@ TEST_F(BitmapTab, MagnetGathersTheSelectedPoints)
     for (int c = 0; c < 2; ++c)
         for (int k = 0; k < 3; ++k)
             EXPECT_DOUBLE_EQ(P(obj, 4, c)[k], mean[k]);
-    EXPECT_TRUE(Frm->Doc().ChangePending);
+    EXPECT_TRUE(Frm->Doc().ChangePending());
     WaitIdle();
 }
 

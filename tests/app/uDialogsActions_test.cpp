@@ -37,9 +37,9 @@ TEST_F(DialogActionsTest, AddObjectAddsTheChosenSizeAsOneUndoStep)
     Act("FileAddObject")->trigger();
     ASSERT_EQ(Project().Count(), 1);
     EXPECT_EQ(Project()[0].Name, "128x8");
-    EXPECT_TRUE(Frm->Doc().ChangePending);
+    EXPECT_TRUE(Frm->Doc().ChangePending());
     WaitIdle();
-    EXPECT_TRUE(CanUndo());
+    EXPECT_TRUE(Frm->Doc().CanUndo());
 
     WhenModal<TAddDlg>([](TAddDlg* dlg) { dlg->CancelButton->click(); });
     Act("FileAddObject")->trigger();
@@ -86,8 +86,8 @@ TEST_F(DialogActionsTest, PropertyRenamesTheActiveObjectAndRefreshesItsTexture)
     EXPECT_EQ(Project()[0].Name, "Spire");
     EXPECT_TRUE(Project()[0].Texture.FlipX);
     EXPECT_NE(Project()[0].Texture.CacheFile, Path("stale.png").toStdString());
-    EXPECT_EQ(Frm->Doc().PendingPreview, TPreviewUpdate::Textures);
-    EXPECT_FALSE(Frm->Doc().ChangePending) << "not an undo step of its own";
+    EXPECT_EQ(Frm->Doc().PendingPreview(), TPreviewUpdate::Textures);
+    EXPECT_FALSE(Frm->Doc().ChangePending()) << "not an undo step of its own";
     EXPECT_EQ(edited.count(), 1) << "but a change the unsaved-changes question must know of";
     WaitIdle();
 
@@ -142,24 +142,28 @@ TEST_F(DialogActionsTest, AboutOpensAndClosesWithOk)
 
 TEST_F(DialogActionsTest, ColladaOptionsAreAskedBeforeAnExport)
 {
-    Start();
-    ASSERT_TRUE(Frm->AskColladaOptions);
+    Start({WriteSculptMap("ball.tga")});
     Settings.SaveOBJ2 = true;
+    AnswerFileDialog("Collada File (*.dae)", Path("mesh"));
     WhenModal<TColladaDlg>([](TColladaDlg* dlg) {
         dlg->CheckBox3->setChecked(false);
         dlg->CancelButton->click();
     });
-    EXPECT_FALSE(Frm->AskColladaOptions(Frm.get()));
+    EXPECT_FALSE(Frm->SaveProject());
     EXPECT_TRUE(Settings.SaveCubePhisics);
     EXPECT_TRUE(Settings.SaveOBJ2);
+    EXPECT_FALSE(QFileInfo::exists(Path("mesh.dae")));
 
+    AnswerFileDialog("Collada File (*.dae)", Path("mesh"));
     WhenModal<TColladaDlg>([](TColladaDlg* dlg) {
         dlg->CheckBox3->setChecked(false);
         dlg->OkButton->click();
     });
-    EXPECT_TRUE(Frm->AskColladaOptions(Frm.get()));
+    // An export is no save of the project.
+    EXPECT_FALSE(Frm->SaveProject());
     EXPECT_FALSE(Settings.SaveCubePhisics);
     EXPECT_FALSE(Settings.SaveOBJ2);
+    EXPECT_TRUE(QFileInfo::exists(Path("mesh.dae")));
 }
 
 } // namespace

@@ -31,9 +31,9 @@ protected:
         TMainFrm& frm = Start({WriteSculptMap("ball.tga")});
         Obj().Selected = true;
         Obj().PointEdit = pointEdit;
-        frm.Doc().RefreshLayerList(); // the layer rows show the model's selection
+        frm.Doc().RefreshAll(); // the layer rows show the model's selection
         // Recorded as an undo step of its own, so undoing a command comes back here.
-        frm.Doc().MarkChange();
+        MarkStep();
         WaitIdle();
         return frm;
     }
@@ -45,7 +45,7 @@ protected:
         for (const auto& [r, c] : cells)
             Obj().PointSelected[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = true;
         Obj().UpdatePointSelection();
-        Frm->Doc().MarkChange();
+        MarkStep();
         WaitIdle();
     }
     // Rows r1 .. r2 of the columns listed.
@@ -79,7 +79,7 @@ protected:
         op(copy);
         return obj->Prim().Grid;
     }
-    static int UndoSteps(int before) { return (UndoHistory().UndoPos() - before + 64) % 32; }
+    int UndoSteps(int before) const { return (Frm->Doc().History().UndoPos() - before + 64) % 32; }
 };
 
 TEST_F(GridEditActions, EnablingFollowsTheTabTheModeAndTheSelection)
@@ -117,7 +117,7 @@ TEST_F(GridEditActions, EnablingFollowsTheTabTheModeAndTheSelection)
         Project()[0].Selected = !first;
         Project()[1].Selected = t.SelectB;
         Project()[0].PointEdit = t.PointEdit;
-        frm.Doc().RefreshLayerList();
+        frm.Doc().RefreshAll();
         first = false;
         Frm->Doc().Project()[0].SelectAllPoints(false);
         for (const auto& [r, c] : t.Vertices)
@@ -277,13 +277,13 @@ TEST_F(GridEditActions, EachCommandEditsTheGridAndRecordsOneUndoStep)
         const TADbl3D before = Obj().Prim().Grid;
         const TADbl3D expected = Expected(t.Operation);
         ASSERT_FALSE(SameGrid(expected, before)); // the case shows something
-        const int pos = UndoHistory().UndoPos();
+        const int pos = Frm->Doc().History().UndoPos();
 
         if (t.AnswerDialog)
             t.AnswerDialog();
         Act(t.Action)->trigger();
         EXPECT_TRUE(SameGrid(Obj().Prim().Grid, expected));
-        EXPECT_TRUE(Frm->Doc().ChangePending);
+        EXPECT_TRUE(Frm->Doc().ChangePending());
         WaitIdle();
         EXPECT_EQ(UndoSteps(pos), 1);
 
@@ -299,7 +299,7 @@ TEST_F(GridEditActions, ClosedDialogsAndCommandsWithoutEffectRecordNothing)
     StartWithObject(true);
     SelectVertices({});
     const TADbl3D before = Obj().Prim().Grid;
-    const int pos = UndoHistory().UndoPos();
+    const int pos = Frm->Doc().History().UndoPos();
     struct TCase {
         const char* Action;
         std::function<void()> Answer;
@@ -313,17 +313,17 @@ TEST_F(GridEditActions, ClosedDialogsAndCommandsWithoutEffectRecordNothing)
         SCOPED_TRACE(t.Action);
         t.Answer();
         Act(t.Action)->trigger();
-        EXPECT_FALSE(Frm->Doc().ChangePending);
+        EXPECT_FALSE(Frm->Doc().ChangePending());
         EXPECT_TRUE(SameGrid(Obj().Prim().Grid, before));
     }
     WaitIdle();
     EXPECT_EQ(UndoSteps(pos), 0);
     // One selected vertex: smoothing stays offered but has nothing to average.
     SelectVertices({{3, 3}});
-    const int afterSelection = UndoHistory().UndoPos();
+    const int afterSelection = Frm->Doc().History().UndoPos();
     ASSERT_TRUE(Act("EditSmoothGauss")->isEnabled());
     QTest::keyClick(Frm.get(), Qt::Key_F, Qt::ControlModifier);
-    EXPECT_FALSE(Frm->Doc().ChangePending);
+    EXPECT_FALSE(Frm->Doc().ChangePending());
     WaitIdle();
     EXPECT_EQ(UndoSteps(afterSelection), 0);
 }
@@ -345,13 +345,13 @@ TEST_F(GridEditActions, LockAndSelectActOnVerticesOrObjectsByTabAndMode)
     ASSERT_LT(surface, all);
 
     // Point mode in the TSUCHI tab: the viewer's side only (Ctrl+A).
-    int pos = UndoHistory().UndoPos();
+    int pos = Frm->Doc().History().UndoPos();
     QTest::keyClick(&frm, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(Obj().PointSelected, Obj().SurfacePoints);
     WaitIdle();
     EXPECT_EQ(UndoSteps(pos), 1);
     // Lock them (Ctrl+L), then undo the lock.
-    pos = UndoHistory().UndoPos();
+    pos = Frm->Doc().History().UndoPos();
     QTest::keyClick(&frm, Qt::Key_L, Qt::ControlModifier);
     EXPECT_EQ(Obj().PointLocked, Obj().SurfacePoints);
     WaitIdle();
@@ -373,9 +373,9 @@ TEST_F(GridEditActions, LockAndSelectActOnVerticesOrObjectsByTabAndMode)
     // Object mode: the layer menu's "Lock" inverts every object's lock.
     SetTab(kTabTsuchi);
     Obj().PointEdit = false;
-    frm.Doc().RefreshLayerList();
+    frm.Doc().RefreshAll();
     frm.Doc().NotifyState();
-    pos = UndoHistory().UndoPos();
+    pos = Frm->Doc().History().UndoPos();
     Act("Pop2Lock")->trigger();
     EXPECT_TRUE(Obj().Locked);
     WaitIdle();

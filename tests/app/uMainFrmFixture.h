@@ -1,5 +1,5 @@
 // The main window's test fixture: a fresh program state (settings in a temporary
-// file, prim cache, temporary folder, project and undo history) per test, a
+// file, temporary folder, and the window with its document) per test, a
 // recording reporter, sculpt maps written by the test, and helpers that answer
 // modal dialogs and wait for the idle pass.
 #pragma once
@@ -10,6 +10,7 @@
 #include "core/uScReport.h"
 #include "core/uSettings.h"
 #include "project/uScObjects.h"
+#include "project/uTextureCache.h"
 #include "sculptfiles/uScFileIO.h"
 #include "sculptfiles/uScFileName.h"
 #include "sculptfiles/uScPrimitives.h"
@@ -85,16 +86,13 @@ protected:
         ASSERT_TRUE(Dir.isValid());
         Settings = TSettings{};
         SetSettingsFile(Path("ORIVEN1.ini").toStdString());
-        CreateGlobalPrims();
         CreateTempFolder();
-        CreateMainProject();
     }
     void TearDown() override
     {
         Frm.reset();
         SetReporter(nullptr);
-        DestroyMainProject();
-        DestroyGlobalPrims();
+        ForgetTextureCaches();
         RemoveTempFolder();
         SetSettingsFile("");
     }
@@ -130,8 +128,16 @@ protected:
     {
         TScDocument& doc = Frm->Doc();
         EXPECT_TRUE(QTest::qWaitFor([&] {
-            return !doc.ChangePending && doc.PendingPreview == TPreviewUpdate::None && !doc.Busy;
+            return !doc.ChangePending() && doc.PendingPreview() == TPreviewUpdate::None &&
+                !doc.Busy();
         }));
+    }
+
+    // What the tests did to the model behind the document's back, as a command
+    // that changes what a file holds: one undo step.
+    void MarkStep()
+    {
+        Frm->Doc().Run({QString(), [] { return true; }, TPreviewUpdate::None, chAll});
     }
 
     QAction* Act(const char* name) const
@@ -141,7 +147,7 @@ protected:
         return a;
     }
 
-    TScObjects& Project() const { return MainProject(); }
+    TScObjects& Project() const { return Frm->Doc().Project(); }
 
     QTemporaryDir Dir;
     TRecordingReporter Report;

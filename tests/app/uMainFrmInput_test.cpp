@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QWheelEvent>
@@ -70,30 +71,42 @@ TEST_F(MainFrmTest, ObjectInfoShowsTheUnlockedAndEditsEverySelected)
     Project()[0].Locked = true;
     Project()[1].Position = {2.0, 0.0, 0.0};
     Project().SelectAllObjects(true);
-    frm.Doc().RefreshLayerList();
-    frm.Doc().RefreshObjectInfo();
+    frm.Doc().RefreshAll();
+    frm.Doc().RefreshAll();
     TObjectInfoPanel* info = frm.SidePanel()->ObjectInfo();
     EXPECT_TRUE(info->Edit(1)->isEnabled());
     EXPECT_DOUBLE_EQ(info->Edit(1)->Value(), 2.0);
 
-    info->Edit(1)->SetValue(3.0);
-    EXPECT_DOUBLE_EQ(Project()[0].Position[0], 3.0);
-    EXPECT_DOUBLE_EQ(Project()[1].Position[0], 3.0);
-    EXPECT_TRUE(frm.Doc().ChangePending);
+    info->Edit(1)->UpButton()->click();
+    const double x = 2.0 + info->Edit(1)->Increment();
+    EXPECT_DOUBLE_EQ(Project()[0].Position[0], x);
+    EXPECT_DOUBLE_EQ(Project()[1].Position[0], x);
+    EXPECT_TRUE(frm.Doc().ChangePending());
+    WaitIdle();
 
-    // Typing 20 into a size field stores the largest size, 10.
+    // Typing 20 into a size field stores the largest size, 10, once the edit is
+    // finished: one undo step, and the keys go back to the view.
+    const int pos = frm.Doc().History().UndoPos();
     QLineEdit* field = info->Edit(4)->Field();
     field->setFocus();
     field->selectAll();
     QTest::keyClicks(field, "20");
+    EXPECT_DOUBLE_EQ(Project()[1].Scale[0], 1.0) << "applied before the edit finished";
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_DOUBLE_EQ(Project()[1].Scale[0], 10.0);
     WaitIdle();
+    EXPECT_EQ(frm.Doc().History().UndoPos(), pos + 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !field->hasFocus(); }));
+    // Ctrl+Z, with the keys where Enter left them, undoes the edit.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(Project()[1].Scale[0], 1.0);
+    WaitIdle();
+    EXPECT_DOUBLE_EQ(info->Edit(4)->Value(), 1.0);
 
     // Only a locked object selected: the edits are disabled.
     Project()[1].Selected = false;
-    frm.Doc().RefreshLayerList();
-    frm.Doc().RefreshObjectInfo();
+    frm.Doc().RefreshAll();
+    frm.Doc().RefreshAll();
     EXPECT_FALSE(info->Edit(1)->isEnabled());
 }
 

@@ -21,10 +21,11 @@ namespace {
 QPoint MovePixel(TMainFrm& frm)
 {
     const TTsuchiEdit& tsuchi = frm.Doc().Tsuchi;
-    const QPoint centre = tsuchi.View.ToScreen(MainProject().FrameCentre);
+    const TScObjects& project = frm.Doc().Project();
+    const QPoint centre = tsuchi.View.ToScreen(project.FrameCentre);
     for (int d = 4; d < 60; d += 2) {
         const QPoint p = centre + QPoint(d, d);
-        if (tsuchi.HitFrame(MainProject(), 0, p.x(), p.y()) == TDragMode::Move)
+        if (tsuchi.HitFrame(project, 0, p.x(), p.y()) == TDragMode::Move)
             return p;
     }
     ADD_FAILURE() << "no move spot in the frame";
@@ -69,7 +70,7 @@ TEST_F(MainFrmTest, NewUserScenario)
     EXPECT_GT(moved[0], before[0]);
     EXPECT_EQ(Project()[0].Position, (TDbl3D{0.0, 0.0, 0.0}));
 
-    EXPECT_TRUE(frm.Doc().ChangePending);
+    EXPECT_TRUE(frm.Doc().ChangePending());
     WaitIdle();
     EXPECT_TRUE(Act("EditUndo")->isEnabled());
 
@@ -121,14 +122,12 @@ TEST_F(MainFrmTest, CommandLineOpensOneProjectOrAddsSculptMaps)
         ASSERT_TRUE(Frm->SaveProject());
         Frm.reset();
     }
-    DestroyMainProject();
-    CreateMainProject();
     TMainFrm& frm = Start({Path("two.xml")});
     ASSERT_EQ(Project().Count(), 2);
     EXPECT_EQ(Project()[0].Position, (TDbl3D{1.0, 2.0, 3.0}));
-    EXPECT_FALSE(frm.Modified());
+    EXPECT_FALSE(frm.Doc().Modified());
     // Opening counts as a change: recorded on the first idle passes.
-    EXPECT_TRUE(CanUndo());
+    EXPECT_TRUE(Frm->Doc().CanUndo());
 }
 
 TEST_F(MainFrmTest, SaveExtensionComesFromTheFilter)
@@ -185,18 +184,18 @@ TEST_F(MainFrmTest, UndoBeforeTheIdlePassDoesNothing)
     TMainFrm& frm = Start({WriteSculptMap("a.tga")});
     TScDocument& doc = frm.Doc();
     auto moveTo = [&](double x) {
-        doc.Run(
+        doc.Run({QString(),
             [&] {
                 Project()[0].Position[0] = x;
                 Project()[0].Recompute();
                 return true;
             },
-            TPreviewUpdate::Selection);
+            TPreviewUpdate::Selection, chObject});
     };
     moveTo(1.0);
     WaitIdle();
     moveTo(2.0);
-    ASSERT_TRUE(doc.ChangePending);
+    ASSERT_TRUE(doc.ChangePending());
     Act("EditUndo")->trigger();
     EXPECT_EQ(Project()[0].Position[0], 2.0);
     WaitIdle();
@@ -252,13 +251,13 @@ TEST_F(MainFrmTest, LayerRowClickZones)
         EXPECT_EQ(Project()[1].PointEdit, c.PointEdit);
         EXPECT_TRUE(Project()[0].Visible && !Project()[0].Locked && !Project()[0].PointEdit);
     }
-    EXPECT_TRUE(CanUndo());
+    EXPECT_TRUE(Frm->Doc().CanUndo());
 }
 
 TEST_F(MainFrmTest, UnsavedChangesQuestionOnExit)
 {
     TMainFrm& frm = Start({WriteSculptMap("a.tga")});
-    ASSERT_TRUE(frm.Modified()) << "added maps are not saved anywhere";
+    ASSERT_TRUE(frm.Doc().Modified()) << "added maps are not saved anywhere";
     AnswerMessageBox(QMessageBox::Cancel);
     Act("FileExit")->trigger();
     EXPECT_TRUE(frm.isVisible());
@@ -275,7 +274,7 @@ TEST_F(MainFrmTest, SaveAnswerOfTheQuestionSavesBeforeClearing)
     Act("FileClearProject")->trigger();
     EXPECT_TRUE(QFileInfo::exists(Path("kept.xml")));
     EXPECT_EQ(Project().Count(), 0);
-    EXPECT_FALSE(frm.Modified());
+    EXPECT_FALSE(frm.Doc().Modified());
     EXPECT_EQ(frm.windowTitle(), "ORIVEN");
 }
 

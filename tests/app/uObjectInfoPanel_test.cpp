@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QToolButton>
 
 namespace {
 
@@ -86,7 +87,12 @@ TEST_F(Panels, ObjectInfoEditsEmitTheirAxisAndValue)
         QSignalSpy position(&panel, &TObjectInfoPanel::PositionChanged);
         QSignalSpy size(&panel, &TObjectInfoPanel::SizeChanged);
         QSignalSpy rotation(&panel, &TObjectInfoPanel::RotationChanged);
-        panel.Edit(c.Edit)->SetValue(c.Value);
+        // The value is typed; it is emitted once, when the edit is finished.
+        QLineEdit* field = panel.Edit(c.Edit)->Field();
+        field->selectAll();
+        QTest::keyClicks(field, QString::number(c.Value));
+        EXPECT_EQ(position.count() + size.count() + rotation.count(), 0);
+        QTest::keyClick(field, Qt::Key_Return);
         QSignalSpy& spy = c.Signal[0] == 'P' ? position : c.Signal[0] == 'S' ? size : rotation;
         ASSERT_EQ(position.count() + size.count() + rotation.count(), 1);
         ASSERT_EQ(spy.count(), 1);
@@ -104,14 +110,14 @@ TEST_F(Panels, ObjectInfoEditsEmitTheirAxisAndValue)
         }
     }
 
-    // Typing reaches the signal as well.
+    // A value written by a refresh is no edit; a spin arrow finishes one at once.
     QSignalSpy size(&panel, &TObjectInfoPanel::SizeChanged);
-    QLineEdit* field = panel.Edit(5)->Field();
-    field->selectAll();
-    QTest::keyClicks(field, QStringLiteral("1.5"));
-    ASSERT_GE(size.count(), 1);
+    panel.Edit(5)->SetValue(1.5);
+    EXPECT_EQ(size.count(), 0);
+    panel.Edit(5)->UpButton()->click();
+    ASSERT_EQ(size.count(), 1);
     EXPECT_EQ(size.last()[0].toInt(), 1);
-    EXPECT_DOUBLE_EQ(size.last()[1].toDouble(), 1.5);
+    EXPECT_DOUBLE_EQ(size.last()[1].toDouble(), 1.5 + panel.Edit(5)->Increment());
 }
 
 TEST_F(Panels, ObjectInfoRangesAndIncrements)

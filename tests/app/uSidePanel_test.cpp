@@ -5,6 +5,7 @@
 #include "app/controls/BMDSpinEdit.h"
 #include "app/uCategoryPanel.h"
 #include "app/uLayerPanel.h"
+#include "app/uScDocument.h"
 #include "app/uSidePanel.h"
 
 #include <QAbstractButton>
@@ -17,7 +18,8 @@ namespace {
 
 TEST_F(Panels, TabPanelsFollowTheTab)
 {
-    TSidePanel side;
+    TScDocument doc;
+    TSidePanel side(doc);
     struct TCase {
         int Tab;
         bool Tsuchi; // Object Info and TSUCHI Direction on, Bitmap Tool off
@@ -56,7 +58,8 @@ TEST_F(Panels, CategoryHeaderClickToggles)
 
 TEST_F(Panels, LayerPanelFillsTheRestDownToAHundredPixels)
 {
-    TSidePanel side;
+    TScDocument doc;
+    TSidePanel side(doc);
     auto layerHeight = [&] { return side.LayerGroup()->HeaderHeight() + side.Layer()->height(); };
     const int others = side.ObjectInfoGroup()->ExpandedHeight() +
         side.TsuchiDirGroup()->ExpandedHeight() + side.BitmapToolGroup()->HeaderHeight();
@@ -95,7 +98,8 @@ TEST_F(Panels, NothingIsClippedAtTheMinimumWidth)
 {
     for (const char* name : {"Object1", "Object2", "Object3"})
         Add(name, {true, false, false, true});
-    TSidePanel side;
+    TScDocument doc;
+    TSidePanel side(doc);
     ASSERT_NO_FATAL_FAILURE(Show(side, side.minimumSizeHint().width(), 684));
     side.Layer()->Refresh(FProject);
     for (const int tab : {0, 1}) {

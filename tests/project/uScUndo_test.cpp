@@ -178,6 +178,25 @@ TEST_F(ScUndo, UndoAndRedoOneChange)
     EXPECT_TRUE(FUndo.CanUndo());
 }
 
+TEST_F(ScUndo, RestoreCurrentTakesBackWhatWasDoneSinceTheStep)
+{
+    EXPECT_FALSE(FUndo.RestoreCurrent()); // no step recorded yet
+    TScPrim& prim = LoadedPrim(FPrims, "p.tga", stPlane, TestGrid(4, 4));
+    AddOn(prim, "a");
+    FUndo.RecordUndo();
+    // Half a command: one object moved, another added, a grid point changed.
+    FProject[0].Position = {3, 0, 0};
+    AddOn(prim, "b");
+    prim.Grid[1][1] = {0.5, 0.5, 0.5};
+    ASSERT_TRUE(FUndo.RestoreCurrent());
+    ASSERT_EQ(FProject.Count(), 1);
+    EXPECT_EQ(X(), 0.0);
+    EXPECT_EQ(FProject[0].Prim().Grid, TestGrid(4, 4));
+    // Still on the same step: nothing to redo, and the step is kept.
+    EXPECT_FALSE(FUndo.CanRedo());
+    EXPECT_EQ(FUndo.UndoPos(), 0);
+}
+
 TEST_F(ScUndo, RingHolds31Steps)
 {
     TScPrim& prim = LoadedPrim(FPrims, "p.tga", stPlane, TestGrid(3, 3));
