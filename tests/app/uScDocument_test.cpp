@@ -393,6 +393,19 @@ TEST_F(DocumentTest, InputWhileBusyIsActedOnWhenTheWindowIsFree)
     EXPECT_FALSE(dir->SideButton(other)->isChecked());
 }
 
+TEST_F(DocumentTest, CtrlArrowNudgesByOnePixel)
+{
+    TMainFrm& frm = Start({WriteSculptMap("a.tga")});
+    ClickLayerRow(0, 30);
+    WaitIdle();
+    const double zoom = frm.Doc().Tsuchi.View.ViewZoom;
+    KeyOverView(Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_NEAR(Project()[0].Position[0], 1.0 / zoom, 1e-9);
+    WaitIdle();
+    KeyOverView(Qt::Key_Right);
+    EXPECT_NEAR(Project()[0].Position[0], 1.0 / zoom + Settings.GridWidth, 1e-9);
+}
+
 TEST_F(DocumentTest, ADoubleClickOnALayerIconTogglesItOnce)
 {
     TMainFrm& frm = Start({WriteSculptMap("a.tga")});
