@@ -417,6 +417,8 @@ void TMainFrm::WirePanels()
                         project[i].Recompute();
                         any = true;
                     }
+                if (any)
+                    project.UpdateFrame(true);
                 return any;
             },
             TPreviewUpdate::Selection, chObject});

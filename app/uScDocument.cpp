@@ -157,7 +157,9 @@ void TScDocument::Failed(const TCommand& command, const QString& reason)
 
 void TScDocument::Notify(unsigned what, TPreviewUpdate preview)
 {
-    if (what & (chSelection | chObjects | chObject)) {
+    // The frame follows a new selection; a command that moves what stays
+    // selected keeps the frame and its centre handle where it put them.
+    if (what & (chSelection | chObjects)) {
         Project().UpdateSelection();
         Project().UpdateFrame(true);
     }

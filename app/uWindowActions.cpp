@@ -80,7 +80,7 @@ void RegisterWindowActions(TMainActions& actions, TMainFrm& frm)
                     project.ReverseVisibility();
                     return true;
                 },
-                TPreviewUpdate::Selection, chObject, TUndoKind::None, true});
+                TPreviewUpdate::Selection, chObject | chSelection, TUndoKind::None, true});
         },
         true});
 }
