@@ -16,6 +16,8 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 
 #include <optional>
@@ -96,8 +98,8 @@ void TMainFrm::OpenFiles(const QStringList& files)
         const QString ext = QFileInfo(file).suffix().toLower();
         const bool text = ext == QLatin1String("txt");
         if (text || (ext == QLatin1String("xml") && IsXmlProject(Utf8(file)))) {
-            if (ConfirmDiscard())
-                LoadProjectFile(FDoc, file);
+            if (ConfirmDiscard() && LoadProjectFile(FDoc, file))
+                NoteRecentProject(file);
             return;
         }
     }
@@ -127,10 +129,70 @@ void TMainFrm::OpenProject()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString file = dialog.selectedFiles().front();
-    FDoc.LastFolder = QFileInfo(file).absolutePath();
+    SetLastFolder(QFileInfo(file).absolutePath());
     const QString ext = QFileInfo(file).suffix().toLower();
-    if (ext == QLatin1String("txt") || ext == QLatin1String("xml"))
-        LoadProjectFile(FDoc, file);
+    if ((ext == QLatin1String("txt") || ext == QLatin1String("xml")) && LoadProjectFile(FDoc, file))
+        NoteRecentProject(file);
+}
+
+void TMainFrm::SetLastFolder(const QString& folder)
+{
+    FDoc.LastFolder = folder;
+    WriteLastFolder(folder.toStdString());
+}
+
+void TMainFrm::NoteRecentProject(const QString& file)
+{
+    const QString path = QFileInfo(file).absoluteFilePath();
+    WriteRecentProjects(
+        WithRecentProject(ReadRecentProjects(), path.toStdString(), kRecentProjectCount));
+}
+
+void TMainFrm::BuildRecentMenu()
+{
+    auto* file = FMenuBar->findChild<QMenu*>(QStringLiteral("ActFile"));
+    QAction* open = FActions->Action(QStringLiteral("FileOpenProject"));
+    if (!file || !open)
+        return;
+    FRecentMenu = new QMenu(QStringLiteral("&Recent Projects"), file);
+    FRecentMenu->setObjectName(QStringLiteral("FileRecentProjects"));
+    const QList<QAction*> items = file->actions();
+    const qsizetype at = items.indexOf(open);
+    QAction* before = at >= 0 && at + 1 < items.size() ? items[at + 1] : nullptr;
+    file->insertMenu(before, FRecentMenu);
+    connect(FRecentMenu, &QMenu::aboutToShow, this, &TMainFrm::FillRecentMenu);
+    FillRecentMenu();
+}
+
+void TMainFrm::FillRecentMenu()
+{
+    // Files that are gone leave the list when it is shown.
+    std::vector<std::string> files = ReadRecentProjects();
+    const std::size_t before = files.size();
+    std::erase_if(
+        files, [](const std::string& f) { return !QFileInfo(QString::fromStdString(f)).isFile(); });
+    if (files.size() != before)
+        WriteRecentProjects(files);
+    FRecentMenu->clear();
+    int number = 1;
+    for (const std::string& f : files) {
+        const QString path = QString::fromStdString(f);
+        QAction* item = FRecentMenu->addAction(
+            QStringLiteral("&%1 %2").arg(number++).arg(QFileInfo(path).fileName()));
+        item->setToolTip(path);
+        item->setStatusTip(path);
+        item->setData(path);
+        connect(item, &QAction::triggered, this, [this, path] {
+            if (!FDoc.Busy() && ConfirmDiscard() && LoadProjectFile(FDoc, path))
+                NoteRecentProject(path);
+        });
+    }
+    FRecentMenu->addSeparator();
+    QAction* clear = FRecentMenu->addAction(QStringLiteral("&Clear"));
+    clear->setObjectName(QStringLiteral("FileRecentClear"));
+    clear->setEnabled(!files.empty());
+    connect(clear, &QAction::triggered, this, [] { WriteRecentProjects({}); });
+    FRecentMenu->setEnabled(true);
 }
 
 bool TMainFrm::SaveProject(bool wholeOnly)
@@ -161,7 +223,7 @@ bool TMainFrm::SaveProject(bool wholeOnly)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     const QFileInfo chosen(dialog.selectedFiles().front());
-    FDoc.LastFolder = chosen.absolutePath();
+    SetLastFolder(chosen.absolutePath());
     // The extension comes from the chosen filter, whatever the typed name ends with.
     const int format =
         std::max(0, static_cast<int>(kSaveFilters.indexOf(dialog.selectedNameFilter())));
@@ -209,6 +271,8 @@ bool TMainFrm::SaveProject(bool wholeOnly)
     ShowSaveWarnings();
     if (written.isEmpty())
         return false;
+    if (format != sfCollada)
+        NoteRecentProject(written);
     if (!leftOut.isEmpty()) {
         FDoc.SetExported(QFileInfo(written).fileName(), leftOut);
         return false;

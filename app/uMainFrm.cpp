@@ -58,6 +58,8 @@ TMainFrm::TMainFrm(const QStringList& files, QWidget* parent)
     FActions = new TMainActions(FDoc, this);
     RegisterActionModules(*FActions, *this);
     FActions->BuildMainMenu(FMenuBar);
+    BuildRecentMenu();
+    FDoc.LastFolder = QString::fromStdString(ReadLastFolder());
     FCentre->SetViewMenu(FActions->BuildPopup(TPopup::View, FCentre));
     FCentre->SetScrollBarMenu(FActions->BuildPopup(TPopup::ScrollBars, FCentre));
     WirePanels();

@@ -13,6 +13,7 @@
 
 #include <deque>
 
+class QMenu;
 class QMenuBar;
 class QSplitter;
 class QTabBar;
@@ -57,6 +58,8 @@ public:
     // The unsaved-changes question: true when the caller may go on (saved,
     // discarded, or nothing to lose).
     bool ConfirmDiscard();
+    // File > Recent Projects: the last project files opened or saved.
+    QMenu* RecentMenu() const { return FRecentMenu; }
 
     // The window's operations of the panes.
     void ApplyPreviewVisibility();
@@ -81,11 +84,16 @@ private:
     void UpdateTitle();
     void AfterRedraw();
     void ReplayKeys();
+    void BuildRecentMenu();
+    void FillRecentMenu();
+    void NoteRecentProject(const QString& file);
+    void SetLastFolder(const QString& folder);
 
     TScDocument FDoc;
     TAppReporter FReporter;
     TMainActions* FActions = nullptr;
     TColladaDlg* FColladaDlg = nullptr;
+    QMenu* FRecentMenu = nullptr;
     QStringList FStartFiles;
     // The project format chosen last for a save (an index of the save filters);
     // exports do not change it.

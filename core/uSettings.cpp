@@ -5,6 +5,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <algorithm>
@@ -235,4 +236,43 @@ void SetSettingsFile(const std::string& path)
 std::string SettingsFile()
 {
     return OpenStore()->fileName().toStdString();
+}
+
+std::vector<std::string> ReadRecentProjects()
+{
+    const auto store = OpenStore();
+    std::vector<std::string> files;
+    for (const QString& f : store->value(QStringLiteral("History/Recent Projects")).toStringList())
+        if (!f.isEmpty() && files.size() < kRecentProjectCount)
+            files.push_back(f.toStdString());
+    return files;
+}
+
+void WriteRecentProjects(const std::vector<std::string>& files)
+{
+    QStringList list;
+    for (const std::string& f : files)
+        list << QString::fromStdString(f);
+    const auto store = OpenStore();
+    store->setValue(QStringLiteral("History/Recent Projects"), list);
+}
+
+std::string ReadLastFolder()
+{
+    return OpenStore()->value(QStringLiteral("History/Last Folder")).toString().toStdString();
+}
+
+void WriteLastFolder(const std::string& folder)
+{
+    OpenStore()->setValue(QStringLiteral("History/Last Folder"), QString::fromStdString(folder));
+}
+
+std::vector<std::string> WithRecentProject(
+    std::vector<std::string> files, const std::string& file, std::size_t count)
+{
+    std::erase(files, file);
+    files.insert(files.begin(), file);
+    if (files.size() > count)
+        files.resize(count);
+    return files;
 }

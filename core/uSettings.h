@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct TSettings {
     // Section "Setup"
@@ -54,6 +55,19 @@ void ClampSettings();
 // Clamps, then writes every value; "Maximized Window" is written from `maximized`.
 // Raises TScError when the store cannot be written.
 void SaveSettings(bool maximized);
+
+// The File menu's history, kept in the store's "History" section beside the
+// settings: the recent project files, newest first, and the folder the file
+// dialogs used last. Writing is best effort: a store that cannot be written
+// keeps the old history, and the settings' own save reports the store.
+std::vector<std::string> ReadRecentProjects();
+void WriteRecentProjects(const std::vector<std::string>& files);
+std::string ReadLastFolder();
+void WriteLastFolder(const std::string& folder);
+// files with file put first (once), at most count entries.
+std::vector<std::string> WithRecentProject(
+    std::vector<std::string> files, const std::string& file, std::size_t count);
+inline constexpr std::size_t kRecentProjectCount = 8;
 
 // The store is the INI file "ORIVEN1.ini" of organisation "ROSKA PROJECT" in the
 // user's configuration folder. Tests and tools point it elsewhere with this

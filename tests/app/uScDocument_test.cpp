@@ -14,6 +14,8 @@
 #include "app/uTsuchiDirPanel.h"
 
 #include <QAbstractButton>
+#include <QFile>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
@@ -404,6 +406,47 @@ TEST_F(DocumentTest, CtrlArrowNudgesByOnePixel)
     WaitIdle();
     KeyOverView(Qt::Key_Right);
     EXPECT_NEAR(Project()[0].Position[0], 1.0 / zoom + Settings.GridWidth, 1e-9);
+}
+
+TEST_F(DocumentTest, RecentProjectsAndTheLastFolderOutliveTheWindow)
+{
+    {
+        TMainFrm& frm = Start({WriteSculptMap("a.tga")});
+        AnswerFileDialog("ORIVEN XML File (*.xml)", Path("one"));
+        Act("FileSaveProject")->trigger();
+        AnswerFileDialog("ORIVEN XML File (*.xml)", Path("two"));
+        Act("FileSaveProject")->trigger();
+        ASSERT_FALSE(frm.Doc().Modified());
+        ASSERT_TRUE(frm.close());
+        Frm.reset();
+    }
+    TMainFrm& frm = Start();
+    EXPECT_EQ(frm.Doc().LastFolder, QFileInfo(Path("two.xml")).absolutePath());
+    QMenu* recent = frm.RecentMenu();
+    ASSERT_NE(recent, nullptr);
+    const auto entries = [&] {
+        emit recent->aboutToShow();
+        QStringList paths;
+        for (QAction* a : recent->actions())
+            if (!a->data().toString().isEmpty())
+                paths << QFileInfo(a->data().toString()).fileName();
+        return paths;
+    };
+    EXPECT_EQ(entries(), (QStringList{"two.xml", "one.xml"}));
+
+    // Opening one moves it up; a file that is gone leaves the list.
+    for (QAction* a : recent->actions())
+        if (a->data().toString().endsWith("one.xml"))
+            a->trigger();
+    EXPECT_EQ(Project().Count(), 1);
+    EXPECT_EQ(frm.windowTitle().toStdString(), "one.xml - ORIVEN");
+    EXPECT_EQ(entries(), (QStringList{"one.xml", "two.xml"}));
+    ASSERT_TRUE(QFile::remove(Path("two.xml")));
+    EXPECT_EQ(entries(), QStringList{"one.xml"});
+    QAction* clear = recent->findChild<QAction*>(QStringLiteral("FileRecentClear"));
+    ASSERT_NE(clear, nullptr);
+    clear->trigger();
+    EXPECT_TRUE(entries().isEmpty());
 }
 
 TEST_F(DocumentTest, ADoubleClickOnALayerIconTogglesItOnce)

@@ -324,3 +324,24 @@ TEST_F(SettingsTest, SettingsFileNamesTheStore)
 }
 
 } // namespace
+
+TEST(RecentProjects, NewestFirstOnceAndAtMostTheCount)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Before;
+        std::string File;
+        std::vector<std::string> After;
+    };
+    const TCase cases[] = {
+        {"into an empty list", {}, "/a.xml", {"/a.xml"}},
+        {"to the front", {"/a.xml", "/b.xml"}, "/c.xml", {"/c.xml", "/a.xml", "/b.xml"}},
+        {"an entry moves up", {"/a.xml", "/b.xml", "/c.xml"}, "/c.xml",
+            {"/c.xml", "/a.xml", "/b.xml"}},
+        {"the oldest drops off", {"/1", "/2", "/3"}, "/4", {"/4", "/1", "/2"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(WithRecentProject(c.Before, c.File, 3), c.After);
+    }
+}
