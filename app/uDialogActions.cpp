@@ -34,6 +34,8 @@ void ApplySetup(TMainFrm& frm, const TSettings& chosen)
     Reported([&] { SaveSettings(frm.isMaximized()); });
     frm.Centre()->ApplyScrollBarMode();
     frm.ApplySpinIncrements();
+    // The width chosen is the pane's from now on.
+    frm.ApplyPreviewVisibility();
 }
 
 void RegisterDialogActions(TMainActions& actions, TMainFrm& frm)

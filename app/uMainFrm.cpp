@@ -274,8 +274,8 @@ void TMainFrm::closeEvent(QCloseEvent* event)
         return;
     }
     FClosing = true;
-    if (Settings.PreViewVisible && FPreview->isVisible())
-        Settings.PreViewWidth = FPanel2->width();
+    // The stored width already follows the splitter and the Setup dialog; the
+    // pane itself may be narrower only because the window is.
     try {
         SaveSettings(isMaximized());
     } catch (const TScError& e) {

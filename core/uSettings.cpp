@@ -172,7 +172,8 @@ void ClampSettings()
 {
     const TSettings def;
     TSettings& s = Settings;
-    ClampInt(s.PreViewWidth, 100, 300);
+    // The range the Setup dialog offers: what it accepts is what a load keeps.
+    ClampInt(s.PreViewWidth, 100, 500);
     ClampInt(s.ToolWidth, 100, 125);
     ClampInt(s.TsuchiMode, 0, 5);
     ClampFloat(s.EditScaleFactor, 1.0, 2.0, def.EditScaleFactor);

@@ -2,6 +2,7 @@
 // applies the answer; Cancel changes nothing.
 #include "uMainFrmFixture.h"
 
+#include "app/controls/BMDSpinEdit.h"
 #include "app/uAboutDlg.h"
 #include "app/uAddDlg.h"
 #include "app/uColladaDlg.h"
@@ -138,6 +139,22 @@ TEST_F(DialogActionsTest, AboutOpensAndClosesWithOk)
     });
     Act("HelpAbout")->trigger();
     EXPECT_TRUE(shown);
+}
+
+TEST_F(DialogActionsTest, PreviewWidthChosenInSetupIsThePanesAndIsKept)
+{
+    TMainFrm& frm = Start();
+    WhenModal<TSetupDlg>([](TSetupDlg* dlg) {
+        dlg->BMDSpinEdit2->SetValue(420);
+        dlg->OkButton->click();
+    });
+    Act("FileSetup")->trigger();
+    EXPECT_EQ(Settings.PreViewWidth, 420) << "the dialog offers up to 500";
+    EXPECT_EQ(frm.PreviewPane()->width(), 420);
+    ASSERT_TRUE(frm.close());
+    Settings = TSettings{};
+    LoadSettings();
+    EXPECT_EQ(Settings.PreViewWidth, 420);
 }
 
 TEST_F(DialogActionsTest, ColladaOptionsAreAskedBeforeAnExport)

@@ -150,7 +150,8 @@ TEST_F(SettingsTest, StoredValuesAreClampedOnLoad)
         double TSettings::*floatField;
         double expected;
     } cases[] = {
-        {"Setup/PreView Width", 500, &TSettings::PreViewWidth, nullptr, 300},
+        {"Setup/PreView Width", 500, &TSettings::PreViewWidth, nullptr, 500},
+        {"Setup/PreView Width", 501, &TSettings::PreViewWidth, nullptr, 500},
         {"Setup/PreView Width", 20, &TSettings::PreViewWidth, nullptr, 100},
         {"Setup/Tga Size", 256, &TSettings::TgaSize, nullptr, 64},
         {"Setup/Tga Size", 128, &TSettings::TgaSize, nullptr, 128},
@@ -297,9 +298,9 @@ TEST_F(SettingsTest, SaveClampsFirst)
     Settings.PreViewWidth = 999;
     Settings.ViewLevel = 3;
     SaveSettings(false);
-    EXPECT_EQ(300, Settings.PreViewWidth);
+    EXPECT_EQ(500, Settings.PreViewWidth);
     QSettings s(path_, QSettings::IniFormat);
-    EXPECT_EQ(300, s.value(QStringLiteral("Setup/PreView Width")).toInt());
+    EXPECT_EQ(500, s.value(QStringLiteral("Setup/PreView Width")).toInt());
     EXPECT_EQ(1, s.value(QStringLiteral("Setup/View Level")).toInt());
 }
 
