@@ -3,6 +3,7 @@
 #include "core/uIndex.h"
 #include "core/uScPrim.h"
 #include "project/uScObjectList.h"
+#include "sculptfiles/uScObjectXml.h"
 
 #include <algorithm>
 #include <cmath>
@@ -200,8 +201,9 @@ bool PasteBlock(TScObjects& project, QByteArrayView bytes)
 {
     if (!project.Active)
         return false;
-    const std::optional<TBitmapBlock> block =
-        DecodeBitmapBlock(bytes, project.Active->Width(), project.Active->Height());
+    // A block copied from a bigger grid is sound; only the part that meets this
+    // grid is pasted.
+    const std::optional<TBitmapBlock> block = DecodeBitmapBlock(bytes, kMaxGridSide, kMaxGridSide);
     return block && PasteBitmapBlock(project, *block);
 }
 
@@ -212,7 +214,7 @@ bool PasteBitmapBlock(TScObjects& project, const TBitmapBlock& block)
     TScObject& obj = *project.Active;
     const int w = obj.Width();
     const int h = obj.Height();
-    if (!SoundBlock(block, w, h))
+    if (!SoundBlock(block, kMaxGridSide, kMaxGridSide))
         return false;
     int c1, c2, r1, r2;
     if (!SelectionBounds(obj, c1, c2, r1, r2))
@@ -222,13 +224,20 @@ bool PasteBitmapBlock(TScObjects& project, const TBitmapBlock& block)
     obj.SelectAllPoints(false);
     // The block's last row meets the selection's last row; a TORUS selection that
     // starts at row 0 takes the block from row 0 on, wrapping it over the seam.
-    const int s = (type == stTorus && r1 == 0) ? 0 : r2 - block.Height + 1;
+    const bool fromRowZero = type == stTorus && r1 == 0;
+    const int s = fromRowZero ? 0 : r2 - block.Height + 1;
+    // Across a seam the block wraps, but no target is written twice: a block
+    // bigger than the grid gives the rows next to where it is anchored (its last
+    // ones, or its first from row 0) and its first columns, once each.
+    const int rows = type == stTorus ? std::min(block.Height, h - 1) : block.Height;
+    const int cols = type == stPlane ? block.Width : std::min(block.Width, w - 1);
+    const int firstRow = fromRowZero ? 0 : block.Height - rows;
     TADbl3D& grid = obj.Prim().Grid;
-    for (int k = 0; k < block.Height; ++k) {
+    for (int k = firstRow; k < firstRow + rows; ++k) {
         const int row = type == stTorus ? Wrap(s + k, h - 1) : s + k;
         if (row < 0 || row >= h)
             continue;
-        for (int m = 0; m < block.Width; ++m) {
+        for (int m = 0; m < cols; ++m) {
             const int col = type == stPlane ? c1 + m : Wrap(c1 + m, w - 1);
             if (col < 0 || col >= w || block.IsHole(k, m) || obj.PointLocked[Idx(row)][Idx(col)])
                 continue;

@@ -51,8 +51,10 @@ std::optional<QByteArray> CopyBlock(const TScObject& obj);
 
 // "Paste" onto project's Active object: the block's last row meets the selection's
 // last row and its first column the selection's first column, wrapping across the
-// seams; holes, targets outside the grid and locked targets are skipped, the
-// written vertices become the selection. False, changing nothing, without Active,
-// without a selected vertex, or when bytes are not a sound block for its grid.
+// seams (each target at most once); holes, targets outside the grid and locked
+// targets are skipped, the written vertices become the selection. A block may be
+// bigger than the grid (up to the largest grid, kMaxGridSide a side). False,
+// changing nothing, without Active, without a selected vertex, or when bytes are
+// not a sound block.
 bool PasteBlock(TScObjects& project, QByteArrayView bytes);
 bool PasteBitmapBlock(TScObjects& project, const TBitmapBlock& block);

@@ -84,13 +84,17 @@ bool TBitmapView::BitmapSelect(TScObjects& project, QPoint a, QPoint b, bool shi
     int db = CellIndex(b.y());
     const TSpan across = SpanOf(ca, cb);
     const TSpan down = SpanOf(da, db);
+    // The offsets are kept in range by the redraw; a caller that skipped it must
+    // still not reach outside the grid.
+    const int colOffset = std::clamp(BitmapColOffset, 0, w - 1);
+    const int rowOffset = std::clamp(BitmapRowOffset, 0, h - 1);
     if (across == TSpan::Cells) {
-        ca = std::min(ca + BitmapColOffset, w - 1);
-        cb = std::min(cb + BitmapColOffset, w - 1);
+        ca = std::clamp(ca + colOffset, 0, w - 1);
+        cb = std::clamp(cb + colOffset, 0, w - 1);
     }
     if (down == TSpan::Cells) {
-        da = std::min(da + BitmapRowOffset, h - 1);
-        db = std::min(db + BitmapRowOffset, h - 1);
+        da = std::clamp(da + rowOffset, 0, h - 1);
+        db = std::clamp(db + rowOffset, 0, h - 1);
     }
     const int cLo = std::min(ca, cb);
     const int cHi = std::max(ca, cb);

@@ -252,6 +252,39 @@ TEST_F(BitmapClip, PasteWrapsAroundTheTorusRows)
     }
 }
 
+TEST_F(BitmapClip, ABlockBiggerThanTheGridPastesThePartThatMeetsIt)
+{
+    // All of a 65 x 17 plane, copied, pasted at the first vertex of a 33 x 33
+    // sphere: rows below the sphere's first are cut, and the columns wrap once
+    // round the seam, never onto a vertex written already.
+    TScObject& source = GridObject("big", stPlane, 65, 17, 0.5);
+    source.SelectAllPoints(true);
+    source.UpdatePointSelection();
+    const QByteArray bytes = *CopyBlock(source);
+    TScObject& target = SphereObject("s", "32x32");
+    const TADbl3D before = target.Prim().Grid;
+    SelectPoints(target, {{16, 0}});
+    ASSERT_TRUE(PasteBlock(FProject, bytes));
+    // The block's last row (16) meets row 16: block rows 0 .. 16 go to rows 0 .. 16
+    // (row 0 is the pole, which Conform makes one point).
+    for (int r = 1; r <= 16; ++r)
+        for (int c = 0; c < 32; ++c) {
+            SCOPED_TRACE(testing::Message() << r << ", " << c);
+            EXPECT_EQ(P(target, r, c), P(source, r, c));
+        }
+    EXPECT_EQ(P(target, 20, 5), before[20][5]);
+    // The seam column is column 0 again, the pole row one point.
+    EXPECT_EQ(target.SelPointCount, 16 * 32 + 1);
+
+    // The same in a torus: rows wrap too, each target row once, the block's last
+    // rows next to the selection.
+    TScObject& torus = GridObject("t", stTorus, 9, 9, -0.5);
+    SelectPoints(torus, {{7, 0}});
+    ASSERT_TRUE(PasteBlock(FProject, bytes));
+    EXPECT_EQ(P(torus, 7, 3), P(source, 16, 3));
+    EXPECT_EQ(P(torus, 0, 3), P(source, 9, 3)) << "row 0 takes block row 9, not a later one";
+}
+
 TEST_F(BitmapClip, UnsoundOrMisplacedPastesChangeNothing)
 {
     TScObject& obj = GridObject("p", stPlane, 5, 4, 0.0);
@@ -265,8 +298,8 @@ TEST_F(BitmapClip, UnsoundOrMisplacedPastesChangeNothing)
         QByteArray Bytes;
     };
     const TCase cases[] = {
-        {"wider than the grid", RawBlock(6, 1, std::vector<double>(18, 0.5))},
-        {"taller than the grid", RawBlock(1, 5, std::vector<double>(15, 0.5))},
+        {"wider than any grid", RawBlock(258, 1, std::vector<double>(258 * 3, 0.5))},
+        {"taller than any grid", RawBlock(1, 258, std::vector<double>(258 * 3, 0.5))},
         {"length does not match", RawBlock(1, 2, three)},
         {"zero counts", RawBlock(0, 0, {})},
         {"negative counts", RawBlock(-1, 1, three)},

@@ -127,6 +127,22 @@ TEST_F(BitmapSelect, OffsetsShiftTheCellsAndHeaders)
     EXPECT_EQ(Lines(obj.ColLines, false), ".....#");
 }
 
+TEST_F(BitmapSelect, OffsetsOutsideTheGridAreKeptInIt)
+{
+    TScObject& obj = PlaneObject("p", 6, 4);
+    TBitmapView view;
+    // As left by a caller that skipped the redraw which keeps them in range.
+    view.BitmapColOffset = -3;
+    view.BitmapRowOffset = -2;
+    // Pictures show display rows, the first one being the last grid row.
+    ASSERT_TRUE(view.BitmapSelect(FProject, CellPixel(0, 0), CellPixel(0, 0), false, false));
+    EXPECT_EQ(Picture(obj.PointSelected), (TRows{"#.....", "......", "......", "......"}));
+    view.BitmapColOffset = 100;
+    view.BitmapRowOffset = 100;
+    ASSERT_TRUE(view.BitmapSelect(FProject, CellPixel(0, 0), CellPixel(0, 0), false, false));
+    EXPECT_EQ(Picture(obj.PointSelected), (TRows{"......", "......", "......", ".....#"}));
+}
+
 TEST_F(BitmapSelect, SeamVerticesFollowAndCountOnce)
 {
     // On a 33 x 33 sphere the last column repeats column 0 and each pole row is
