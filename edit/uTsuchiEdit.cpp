@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -571,7 +573,10 @@ bool TTsuchiEdit::MouseUp(TScObjects& project, TMouseButton button, int x, int y
             PickPointsInRect(project, X0, Y0, x, y, withShift);
             return false;
         }
-        PickObjectsInRect(project, X0, Y0, x, y, withShift);
+        if (x == X0 && y == Y0)
+            PickObjectAt(project, x, y, withShift);
+        else
+            PickObjectsInRect(project, X0, Y0, x, y, withShift);
         return true;
     case TDragMode::Pan:
         View.ScrollBy(X1 - x, Y1 - y);
@@ -586,6 +591,11 @@ bool TTsuchiEdit::MouseUp(TScObjects& project, TMouseButton button, int x, int y
     }
     if (mode != TDragMode::Move && !IsHandleMode(mode))
         return false;
+    // A click inside the frame that did not move picks like a click elsewhere.
+    if (mode == TDragMode::Move && x == X0 && y == Y0 && !InPointMode(project)) {
+        PickObjectAt(project, x, y, withShift);
+        return true;
+    }
 
     // The release pixel gives the final map, also when the last move was dropped.
     Preview(project, mode, x, y, shift);
@@ -628,6 +638,94 @@ void TTsuchiEdit::PickPointsInRect(TScObjects& project, int x0, int y0, int x1, 
                 obj.PointSelected[Idx(r)][Idx(c)] = true;
     }
     obj.UpdatePointSelection();
+    project.UpdateFrame(true);
+}
+
+namespace {
+
+// Twice the signed area of triangle a b c.
+double Cross2(const TDbl2D& a, const TDbl2D& b, const TDbl2D& c)
+{
+    return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+}
+
+// p inside triangle a b c or on its edges, whichever way it winds.
+bool InTriangle(const TDbl2D& p, const TDbl2D& a, const TDbl2D& b, const TDbl2D& c)
+{
+    const double d1 = Cross2(a, b, p);
+    const double d2 = Cross2(b, c, p);
+    const double d3 = Cross2(c, a, p);
+    const bool negative = d1 < 0 || d2 < 0 || d3 < 0;
+    const bool positive = d1 > 0 || d2 > 0 || d3 > 0;
+    return !(negative && positive);
+}
+
+} // namespace
+
+int TTsuchiEdit::ObjectAt(const TScObjects& project, int x, int y) const
+{
+    const TDbl2D p = View.FromScreen(x, y);
+    const TDbl3D toViewer = ViewDirection();
+    int best = -1;
+    double bestDepth = -std::numeric_limits<double>::infinity();
+    for (int i = 0; i < project.Count(); ++i) {
+        const TScObject& obj = project[i];
+        if (!obj.Visible || obj.Width() < 2 || obj.Height() < 2)
+            continue;
+        bool hit = false;
+        bool drawsCells = false;
+        double depth = -std::numeric_limits<double>::infinity();
+        const auto& screen = obj.ScreenPoints;
+        const auto& surface = obj.SurfacePoints;
+        // The cells the silhouette fills: those with a corner on the front surface.
+        for (int r = 0; r + 1 < obj.Height(); ++r)
+            for (int c = 0; c + 1 < obj.Width(); ++c) {
+                if (!surface[Idx(r)][Idx(c)] && !surface[Idx(r)][Idx(c + 1)] &&
+                    !surface[Idx(r + 1)][Idx(c)] && !surface[Idx(r + 1)][Idx(c + 1)])
+                    continue;
+                drawsCells = true;
+                const TDbl2D& a = screen[Idx(r)][Idx(c)];
+                const TDbl2D& b = screen[Idx(r)][Idx(c + 1)];
+                const TDbl2D& d = screen[Idx(r + 1)][Idx(c + 1)];
+                const TDbl2D& e = screen[Idx(r + 1)][Idx(c)];
+                if (!InTriangle(p, a, b, d) && !InTriangle(p, a, d, e))
+                    continue;
+                hit = true;
+                for (const auto& [rr, cc] :
+                    {std::pair{r, c}, {r, c + 1}, {r + 1, c}, {r + 1, c + 1}})
+                    depth = std::max(depth, DotDbl3D(obj.WorldPoints[Idx(rr)][Idx(cc)], toViewer));
+            }
+        if (!drawsCells) {
+            double minX = obj.ScreenBox[0][0], maxX = minX, minY = obj.ScreenBox[0][1], maxY = minY;
+            for (const TDbl2D& q : obj.ScreenBox) {
+                minX = std::min(minX, q[0]);
+                maxX = std::max(maxX, q[0]);
+                minY = std::min(minY, q[1]);
+                maxY = std::max(maxY, q[1]);
+            }
+            hit = p[0] >= minX && p[0] <= maxX && p[1] >= minY && p[1] <= maxY;
+            depth = DotDbl3D(obj.Position, toViewer);
+        }
+        if (hit && depth > bestDepth) {
+            best = i;
+            bestDepth = depth;
+        }
+    }
+    return best;
+}
+
+void TTsuchiEdit::PickObjectAt(TScObjects& project, int x, int y, bool shift)
+{
+    const int hit = ObjectAt(project, x, y);
+    if (hit >= 0 && shift) {
+        project[hit].Selected = !project[hit].Selected;
+    } else if (hit >= 0) {
+        project.SelectAllObjects(false);
+        project[hit].Selected = true;
+    } else if (!shift) {
+        project.SelectAllObjects(false);
+    }
+    project.UpdateSelection();
     project.UpdateFrame(true);
 }
 

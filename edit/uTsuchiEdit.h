@@ -106,6 +106,10 @@ public:
 
     // No button down: sets and returns the cursor for the spot (only between drags).
     TTsuchiCursor MouseHover(const TScObjects& project, int x, int y, TShiftState shift);
+    // The visible object drawn under pixel (x, y): inside the cells it shows as its
+    // silhouette (those facing the viewer), or inside its box when it shows none;
+    // of several, the one nearest the viewer at that spot. -1 for none.
+    int ObjectAt(const TScObjects& project, int x, int y) const;
     // Starts a drag: panning with Space, a handle drag on a hit, else a rubber band
     // (drawn into View's image at once). Only the left button acts.
     void MouseDown(TScObjects& project, TMouseButton button, int x, int y, TShiftState shift);
@@ -131,6 +135,9 @@ public:
     // Rubber-band selection between two pixels; Shift adds to the selection.
     void PickPointsInRect(TScObjects& project, int x0, int y0, int x1, int y1, bool shift);
     void PickObjectsInRect(TScObjects& project, int x0, int y0, int x1, int y1, bool shift);
+    // A click in object mode: the object under it alone (with shift: that object
+    // toggled); on empty space the selection is cleared (with shift: kept).
+    void PickObjectAt(TScObjects& project, int x, int y, bool shift);
 
 private:
     void Preview(TScObjects& project, TDragMode mode, int x, int y, TShiftState shift);

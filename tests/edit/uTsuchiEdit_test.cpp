@@ -532,6 +532,45 @@ TEST_F(TsuchiEdit, ClickOnEmptySpaceDeselectsVisibleObjects)
     EXPECT_FALSE(hidden.Selected);
 }
 
+TEST_F(TsuchiEdit, ClickSelectsTheObjectUnderItNearestTheViewer)
+{
+    TScObject& a = PlaneObject("a"); // pixels 72 .. 328
+    TScObject& b = PlaneObject("b");
+    // b half a unit to the right (pixels 200 .. 456) and nearer the viewer.
+    const TDbl3D toViewer = ViewDirection();
+    b.Position = {0.5 + 0.5 * toViewer[0], 0.5 * toViewer[1], 0.5 * toViewer[2]};
+    b.Recompute();
+    FEdit.View.SetSize(600, 400);
+    FEdit.View.ViewScrollX = 100; // the origin at pixel 200 again
+    struct TCase {
+        const char* Name;
+        QPoint At;
+        TShiftState Shift;
+        bool A, B;
+    };
+    const TCase cases[] = {
+        {"on a alone", {100, 200}, 0, true, false},
+        {"where both are: the nearer", {260, 200}, 0, false, true},
+        {"shift adds the one under it", {100, 200}, ssShift, true, true},
+        {"inside the frame, unmoved: that object alone", {420, 200}, 0, false, true},
+        {"shift adds it again", {100, 200}, ssShift, true, true},
+        {"shift again takes it off", {100, 200}, ssShift, false, true},
+        {"shift on empty space keeps the selection", {590, 390}, ssShift, false, true},
+        {"empty space deselects", {590, 390}, 0, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_TRUE(Drag(c.At, c.At, c.Shift));
+        EXPECT_EQ(a.Selected, c.A);
+        EXPECT_EQ(b.Selected, c.B);
+        EXPECT_EQ(FProject.SelCount, int(c.A) + int(c.B));
+    }
+    // A hidden object is never picked.
+    b.Visible = false;
+    EXPECT_EQ(FEdit.ObjectAt(FProject, 260, 200), 0);
+    EXPECT_EQ(FEdit.ObjectAt(FProject, 420, 200), -1);
+}
+
 TEST_F(TsuchiEdit, ObjectRubberBandWithShiftAdds)
 {
     TScObject& a = PlaneObject("a");
