@@ -48,24 +48,44 @@ QString JoinedWords(const std::vector<std::string>& words)
     return list.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
-// Replaces the project by the project file's (a text project or project XML);
-// an error leaves the project as it was.
+// One warning naming what a read left out or replaced, line by line.
+void ShowReadWarnings(const std::string& intro, const std::vector<std::string>& lines)
+{
+    if (lines.empty())
+        return;
+    std::string text = intro;
+    for (const std::string& line : lines)
+        text += "\n" + line;
+    Reporter().ShowWarnings(text);
+}
+
+// Replaces the project by the project file's (a text project or project XML). A
+// text file that holds no project is refused and the project stays as it was; a
+// project XML that breaks off keeps what was read (its reader has said why), but
+// is not taken for the file's content. True when the file was opened whole.
 bool LoadProjectFile(TScDocument& doc, const QString& file)
 {
     const bool text = QFileInfo(file).suffix().toLower() == QLatin1String("txt");
     TScObjects& project = doc.Project();
-    const bool ok = doc.Run({QString(),
+    TScReadResult read;
+    const bool ran = doc.Run({QString(),
         [&] {
-            if (text)
-                LoadTextProject(project, Utf8(file), Settings.MaxObjects);
-            else
-                LoadXmlProject(project, Utf8(file), Settings.MaxObjects);
+            if (!text) {
+                read = LoadXmlProject(project, Utf8(file), Settings.MaxObjects);
+                return true;
+            }
+            read = LoadTextProject(project, Utf8(file), Settings.MaxObjects);
+            if (!read.Read)
+                throw TScError("The text project \"" + Utf8(QFileInfo(file).fileName()) +
+                    "\" cannot be opened: " + read.Reason);
             return true;
         },
         TPreviewUpdate::Rebuild, chAll});
-    if (ok)
-        doc.SetOpened(file);
-    return ok;
+    if (!ran || !read.Read)
+        return false;
+    doc.SetOpened(file);
+    ShowReadWarnings("The project was opened with these changes:", read.Warnings);
+    return true;
 }
 
 } // namespace
@@ -103,17 +123,26 @@ void TMainFrm::OpenFiles(const QStringList& files)
             return;
         }
     }
-    FDoc.Run({QString(),
+    // A map that cannot be read is added as the stand-in shape; the user hears
+    // which and why.
+    std::vector<std::string> unread;
+    const bool ran = FDoc.Run({QString(),
         [&] {
             for (const QString& file : files) {
                 const QFileInfo info(file);
+                TScReadResult read;
                 project.AddObject(Utf8(info.completeBaseName()), Utf8(info.absoluteFilePath()),
-                    nullptr, stAutoDetect, Settings.MaxObjects);
+                    nullptr, stAutoDetect, Settings.MaxObjects, &read);
+                if (!read.Read)
+                    unread.push_back(Utf8(info.fileName()) + ": " + read.Reason);
             }
             project.RecomputeAll();
             return true;
         },
         TPreviewUpdate::Rebuild, chObjects | chSelection});
+    if (ran)
+        ShowReadWarnings(
+            "These files could not be read; the 32x32 primitive stands in for each:", unread);
 }
 
 void TMainFrm::OpenProject()

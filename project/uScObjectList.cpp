@@ -70,7 +70,7 @@ TScObjects::~TScObjects()
 }
 
 TScObject* TScObjects::AddObject(const std::string& name, const std::string& primFile,
-    TScPrim* prim, TStitchType stitchType, int maxObjects)
+    TScPrim* prim, TStitchType stitchType, int maxObjects, TScReadResult* read)
 {
     if (maxObjects > 0 && Count() >= maxObjects) {
         Reporter().Beep();
@@ -79,7 +79,7 @@ TScObject* TScObjects::AddObject(const std::string& name, const std::string& pri
     // The hold is taken before anything else can fail, so that a failure below
     // gives it back with the unwinding.
     TScPrimHold hold = prim ? TScPrimHold::Take(*FPrims, *prim)
-                            : TScPrimHold::Acquire(*FPrims, primFile, stitchType);
+                            : TScPrimHold::Acquire(*FPrims, primFile, stitchType, read);
     auto obj = std::make_unique<TScObject>(
         name.empty() ? NewObjectName() : name, FWithImages, std::move(hold));
     FItems.push_back(std::move(obj));

@@ -33,8 +33,9 @@ public:
     // maxObjects objects or more ("Max Objects"; 0: no limit) nothing is added, the
     // reporter beeps and the result is nullptr. The caller refreshes the selection
     // and the frame.
+    // With read, the result of reading primFile goes there.
     TScObject* AddObject(const std::string& name, const std::string& primFile, TScPrim* prim,
-        TStitchType stitchType, int maxObjects = 0);
+        TStitchType stitchType, int maxObjects = 0, TScReadResult* read = nullptr);
     // Appends a copy of source's saved state on prim (a prim of Prims() of source's
     // size), without the "Max Objects" limit: for restoring objects that existed.
     TScObject& AddObjectCopy(const TScObject& source, TScPrim& prim);

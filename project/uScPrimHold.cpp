@@ -68,9 +68,9 @@ TScPrimHold TScPrimHold::Take(TScPrims& cache, TScPrim& prim)
 }
 
 TScPrimHold TScPrimHold::Acquire(
-    TScPrims& cache, const std::string& fileName, TStitchType stitchType)
+    TScPrims& cache, const std::string& fileName, TStitchType stitchType, TScReadResult* read)
 {
-    TScPrim& prim = cache.Acquire(fileName, stitchType);
+    TScPrim& prim = cache.Acquire(fileName, stitchType, read);
     return TScPrimHold(cache, prim);
 }
 

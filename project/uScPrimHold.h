@@ -20,9 +20,9 @@ public:
     // A new hold on prim, which must be a prim of cache (RefCount + 1): for prims
     // that reach an object directly (project reader, undo restore).
     static TScPrimHold Take(TScPrims& cache, TScPrim& prim);
-    // cache.Acquire(fileName, stitchType); the count Acquire added becomes this hold.
-    static TScPrimHold Acquire(
-        TScPrims& cache, const std::string& fileName, TStitchType stitchType);
+    // cache.Acquire(fileName, stitchType, read); the count Acquire added becomes this hold.
+    static TScPrimHold Acquire(TScPrims& cache, const std::string& fileName, TStitchType stitchType,
+        TScReadResult* read = nullptr);
 
     // Gives the hold back (RefCount - 1; the cache frees the prim at 0) and holds nothing.
     void Reset() noexcept;

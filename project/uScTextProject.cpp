@@ -290,6 +290,29 @@ TScReadResult LoadTextProject(TScObjects& project, const std::string& fileName, 
         result.Fail("it holds no object of a text project.");
         return result;
     }
+    // Five words make a record by their count alone. The reader forgives much in
+    // a record (a map name split at a space shifts the fields, an unreadable
+    // vector reads as its default), but a record without a single "<x,y,z>"
+    // vector is no object of a text project, and such a file is refused with the
+    // project left as it was.
+    int lineNumber = 0;
+    std::string wrong;
+    ForEachLine(text, [&](std::string_view line) {
+        ++lineNumber;
+        const std::vector<std::string> fields = SplitTextProjectLine(line);
+        if (!IsRecord(fields) ||
+            std::any_of(fields.begin() + 1, fields.end(),
+                [](const std::string& f) { return IsAngleVector(f); }))
+            return true;
+        constexpr std::size_t kShown = 60;
+        wrong = "line " + std::to_string(lineNumber) + " is not an object of a text project: \"" +
+            std::string(line.substr(0, kShown)) + (line.size() > kShown ? "..." : "") + "\".";
+        return false;
+    });
+    if (!wrong.empty()) {
+        result.Fail(wrong);
+        return result;
+    }
 
     project.ClearObjects();
     const std::string folder = FolderOf(fileName);

@@ -369,6 +369,14 @@ TDbl3D ParseAngleVector(std::string_view text, double lo, double hi)
     return v;
 }
 
+bool IsAngleVector(std::string_view text)
+{
+    if (text.size() < 7)
+        return false;
+    std::array<std::string_view, 3> items;
+    return SplitItems(text.substr(1, text.size() - 2), ',', items) == 3;
+}
+
 TStitchType StitchTypeFromName(std::string_view name)
 {
     std::string upper(name);

@@ -41,6 +41,8 @@ void ParsePair(std::string_view text, double lo, double hi, double def, double& 
 // The HALKO vector "<x, y, z>": brackets dropped, items split at commas and blanks,
 // exactly three items or (0, 0, 0); each component clamped to [lo, hi].
 TDbl3D ParseAngleVector(std::string_view text, double lo, double hi);
+// True when text has that shape: three items, whatever they hold.
+bool IsAngleVector(std::string_view text);
 
 // Stitching type from its name, any letter case; unknown names give SPHERE.
 TStitchType StitchTypeFromName(std::string_view name);

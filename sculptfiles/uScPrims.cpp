@@ -85,7 +85,7 @@ TScPrim& TScPrims::Append(std::unique_ptr<TScPrim> prim)
     return *Items.back();
 }
 
-TScPrim& TScPrims::Acquire(const std::string& fileName, TStitchType stitchType)
+TScPrim& TScPrims::Acquire(const std::string& fileName, TStitchType stitchType, TScReadResult* read)
 {
     if (!ExtensionOf(fileName).empty()) {
         if (TScPrim* shared = FindByName(fileName)) {
@@ -95,7 +95,9 @@ TScPrim& TScPrims::Acquire(const std::string& fileName, TStitchType stitchType)
     }
     TADbl3D grid;
     const bool isFile = IsSculptFileName(fileName);
-    LoadSculptFile(fileName, stitchType, grid);
+    TScReadResult result = LoadSculptFile(fileName, stitchType, grid);
+    if (read)
+        *read = std::move(result);
     auto prim =
         std::make_unique<TScPrim>(isFile ? fileName : UniqueName(fileName), grid, stitchType);
     prim->RefCount = 1;

@@ -40,7 +40,9 @@ public:
     // an extension (its RefCount + 1), else a new prim (RefCount 1) read with
     // LoadSculptFile. Names that are no readable file kind become generated shapes
     // under UniqueName(fileName). Errors of the reader propagate; nothing is added then.
-    TScPrim& Acquire(const std::string& fileName, TStitchType stitchType);
+    // With read, the reader's result goes there (a shared prim reads nothing: Read).
+    TScPrim& Acquire(
+        const std::string& fileName, TStitchType stitchType, TScReadResult* read = nullptr);
     // Adds a prim read from a project file (RefCount 0), unless the name has an
     // extension and a prim of that name is already in the list.
     void AddLoaded(const std::string& fileName, TStitchType stitchType, const TADbl3D& grid);

@@ -449,6 +449,46 @@ TEST_F(DocumentTest, RecentProjectsAndTheLastFolderOutliveTheWindow)
     EXPECT_TRUE(entries().isEmpty());
 }
 
+TEST_F(DocumentTest, UnreadableFilesAreNamedWithTheirReasons)
+{
+    const QString good = WriteSculptMap("good.tga", "32x32");
+    QFile truncated(Path("cut.tga"));
+    {
+        QFile source(good);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(truncated.open(QIODevice::WriteOnly));
+        truncated.write(source.read(100));
+    }
+    truncated.close();
+    QFile text(Path("notes.png"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture at all");
+    text.close();
+
+    TMainFrm& frm = Start({good, Path("cut.tga"), Path("notes.png")});
+    ASSERT_EQ(Project().Count(), 3) << "unreadable maps are added as the stand-in shape";
+    ASSERT_EQ(Report.Warnings.size(), 1u);
+    const std::string& w = Report.Warnings[0];
+    EXPECT_NE(w.find("cut.tga: "), std::string::npos) << w;
+    EXPECT_NE(w.find("notes.png: "), std::string::npos) << w;
+    EXPECT_EQ(w.find("good.tga"), std::string::npos) << w;
+    WaitIdle();
+
+    // A text file that is no project is refused, and the project stays.
+    QFile prose(Path("letter.txt"));
+    ASSERT_TRUE(prose.open(QIODevice::WriteOnly));
+    prose.write("Dear builder, see you there\r\n");
+    prose.close();
+    AnswerMessageBox(QMessageBox::Discard);
+    frm.OpenFiles({Path("letter.txt")});
+    EXPECT_EQ(Project().Count(), 3);
+    ASSERT_EQ(Report.Messages.size(), 1u);
+    EXPECT_NE(
+        Report.Messages[0].find("line 1 is not an object of a text project"), std::string::npos)
+        << Report.Messages[0];
+    EXPECT_EQ(frm.windowTitle().toStdString(), "*ORIVEN");
+}
+
 TEST_F(DocumentTest, ADoubleClickOnALayerIconTogglesItOnce)
 {
     TMainFrm& frm = Start({WriteSculptMap("a.tga")});

@@ -246,6 +246,33 @@ TEST_F(TextProject, NoRecordLeavesTheOpenProjectUntouched)
     }
 }
 
+TEST_F(TextProject, TextThatHoldsNoObjectsIsRefusedNamingTheLine)
+{
+    struct TCase {
+        const char* Label;
+        std::string Text;
+        std::string Reason;
+    };
+    const TCase cases[] = {
+        {"five words", "the quick brown fox jumps\r\n",
+            "line 1 is not an object of a text project: \"the quick brown fox jumps\"."},
+        {"a good record, then prose",
+            "a:<1,1,1>:<1,1,1>:<0,0,0>:PLANE\r\n\r\nsee you at five then\r\n",
+            "line 3 is not an object of a text project: \"see you at five then\"."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        FProject.ClearObjects();
+        MakeKeptProject();
+        const std::string file = Path(QString("w%1.txt").arg(&c - cases));
+        WriteText(QString::fromStdString(file), c.Text);
+        const TScReadResult read = LoadTextProject(FProject, file);
+        EXPECT_FALSE(read.Read);
+        EXPECT_EQ(read.Reason, c.Reason);
+        ExpectKeptProject();
+    }
+}
+
 TEST_F(TextProject, SharedSculptMapIsWrittenOnce)
 {
     const std::string map = WriteMap("src/ball.tga", MapGrid(3));
