@@ -17,6 +17,9 @@ int main(int argc, char** argv)
 {
     TOrivenApp app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ORIVEN"));
+    // The installed desktop entry (oriven.desktop), from which Wayland
+    // compositors take the window's icon and group.
+    QApplication::setDesktopFileName(QStringLiteral("oriven"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/oriven.png")));
     // Qt takes the user's locale for the C library too; files are read and
     // written with "." as decimal separator whatever it is.
