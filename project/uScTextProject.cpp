@@ -267,7 +267,8 @@ TScWriteResult SaveTextProject(
     return result;
 }
 
-TScReadResult LoadTextProject(TScObjects& project, const std::string& fileName, int maxObjects)
+TScReadResult LoadTextProject(
+    TScObjects& project, const std::string& fileName, int maxObjects, const TProjectLimits& limits)
 {
     TScReadResult result;
     project.PurgePrims();
@@ -293,7 +294,7 @@ TScReadResult LoadTextProject(TScObjects& project, const std::string& fileName, 
 
     project.ClearObjects();
     const std::string folder = FolderOf(fileName);
-    TProjectLoadBudget budget;
+    TProjectLoadBudget budget(limits);
     int leftOut = 0;
     try {
         ForEachLine(text, [&](std::string_view line) {
@@ -303,7 +304,6 @@ TScReadResult LoadTextProject(TScObjects& project, const std::string& fileName, 
             const std::string mapFile = folder + fields[0] + ".tga";
             TScPrims& prims = project.Prims();
             TScPrim* prim = prims.FindByName(mapFile);
-            bool newPrim = false;
             if (!prim) {
                 if (maxObjects > 0 && project.Count() >= maxObjects) {
                     ++leftOut;
@@ -319,18 +319,20 @@ TScReadResult LoadTextProject(TScObjects& project, const std::string& fileName, 
                     result.Warnings.push_back("The sculpt map \"" + mapFile +
                         "\" could not be read (" + map.Reason +
                         "); the 32x32 primitive stands in for it.");
+                budget.TakePrim(grid.empty() ? 0 : static_cast<int>(grid.front().size()),
+                    static_cast<int>(grid.size()));
                 prims.AddLoaded(mapFile, stitchType, grid);
                 prim = prims.FindByName(mapFile);
-                newPrim = true;
             }
+            // Taken before the object is made; one the "Max Objects" limit leaves
+            // out costs nothing.
+            if (prim && (maxObjects <= 0 || project.Count() < maxObjects))
+                budget.TakeObject(prim->Width, prim->Height);
             TScObject* obj = project.AddObject(fields[0], mapFile, prim, stSphere, maxObjects);
             if (!obj) {
                 ++leftOut;
                 return true;
             }
-            budget.Take(obj->Width(), obj->Height());
-            if (newPrim)
-                budget.Take(obj->Width(), obj->Height());
             obj->Position = ParseAngleVector(fields[1], -10.0, 10.0);
             obj->SetScale(ParseAngleVector(fields[2], kMinObjectScale, kMaxObjectScale));
             obj->SetRotation(QuatFromEulerDeg(ParseAngleVector(fields[3], -360.0, 360.0)));

@@ -8,6 +8,7 @@
 
 #include "core/uScResult.h"
 #include "project/uScObjectList.h"
+#include "project/uScProjectLimits.h"
 
 #include <cstddef>
 #include <string>
@@ -35,13 +36,14 @@ TScWriteResult SaveTextProject(
 // grid from field 0 + ".tga" in the project file's folder; a map that cannot be read
 // gives the "32x32" primitive and a warning of the result. Objects beyond maxObjects
 // (0: no limit) are left out with a warning. Raises TScError when the file cannot be
-// read or asks for more than a load may allocate (TProjectLoadBudget); objects read
-// before that stay.
+// read or asks for more than a load may allocate (limits.MaxLoadPoints grid points
+// of prims, each map once, or of objects); objects read before that stay.
+TScReadResult LoadTextProject(TScObjects& project, const std::string& fileName, int maxObjects = 0,
+    const TProjectLimits& limits = {});
+
 // What a text project of project would not hold, in the words the save question
 // uses ("textures", "object locks", ...); empty when the text holds it all.
 std::vector<std::string> TextProjectLeavesOut(const TScObjects& project);
-
-TScReadResult LoadTextProject(TScObjects& project, const std::string& fileName, int maxObjects = 0);
 
 // A field as the record writes it: in double quotes (a quote inside doubled) when
 // it is empty or holds a blank, ":" or a quote, so that it reads back the same.

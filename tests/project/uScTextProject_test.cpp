@@ -374,19 +374,42 @@ TEST_F(TextProject, XmlAndTextProjectsReloadToTheSameObjects)
     EXPECT_EQ(&fromXml[0].Prim(), &fromXml[1].Prim());
 }
 
-TEST_F(TextProject, PointBudgetStopsAHugeProject)
+// Each map is a prim read once however many records name it; each record is an
+// object. A missing map gives the "32x32" primitive (33 x 33 points).
+TEST_F(TextProject, PointBudgetTakesEachMapOnce)
 {
-    std::string text;
-    // Each record makes an object and a prim (the "32x32" primitive of a missing map).
-    const long long perRecord = 2 * (33 * 33 + kLoadItemPoints);
-    const long long records = kMaxProjectLoadPoints / perRecord + 5;
-    for (long long i = 0; i < records; ++i)
-        text += "m" + std::to_string(i) + ":<0,0,0>:<1,1,1>:<0,0,0>:PLANE\n";
-    const std::string file = Path("big.txt");
-    WriteText(QString::fromStdString(file), text);
-    EXPECT_THROW(LoadTextProject(FProject, file), TScError);
-    EXPECT_EQ(FProject.Count(), kMaxProjectLoadPoints / perRecord + 1);
-    EXPECT_EQ(FProject[0].WorldPoints.size(), 33u);
+    const long long item = 33 * 33 + kLoadItemPoints;
+    const struct {
+        const char* Label;
+        int Records;
+        bool OwnMaps; // every record names a map of its own
+        int Loaded;   // objects read before the budget stops, or all
+        bool Throws;
+    } cases[] = {
+        {"ten records on one map", 10, false, 10, false},
+        {"eleven records on one map", 11, false, 10, true},
+        {"ten records on their own maps", 10, true, 10, false},
+        // The eleventh map is refused before its object is made.
+        {"fifteen records on their own maps", 15, true, 10, true},
+    };
+    TProjectLimits limits;
+    limits.MaxLoadPoints = 10 * item;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        std::string text;
+        for (int i = 0; i < c.Records; ++i)
+            text += (c.OwnMaps ? "m" + std::to_string(i) : std::string("m")) +
+                ":<0,0,0>:<1,1,1>:<0,0,0>:PLANE\n";
+        const std::string file = Path(QString("big%1.txt").arg(&c - cases));
+        WriteText(QString::fromStdString(file), text);
+        if (c.Throws)
+            EXPECT_THROW(LoadTextProject(FProject, file, 0, limits), TScError);
+        else
+            EXPECT_NO_THROW(LoadTextProject(FProject, file, 0, limits));
+        ASSERT_EQ(FProject.Count(), c.Loaded);
+        EXPECT_EQ(FProject.Prims().Count(), c.OwnMaps ? c.Loaded : 1);
+        EXPECT_EQ(FProject[0].WorldPoints.size(), 33u);
+    }
 }
 
 TEST_F(TextProject, MaxObjectsSkipsRecordsWithABeep)
