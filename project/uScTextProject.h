@@ -17,6 +17,16 @@
 
 // Larger files are refused unread (a project of a thousand objects is about 120 KB).
 inline constexpr std::size_t kMaxTextProjectSize = 16u << 20;
+// The longest record the writer emits: a map name as long as a path, in quotes
+// with every quote doubled; three vectors "<x,y,z>" of "%1.8f" numbers, none
+// longer than "-360.00000000"; the longest stitch type name ("CYLINDER"); four
+// ":" and CR LF.
+inline constexpr std::size_t kMaxTextRecordBytes =
+    2 * kMaxNameBytes + 2 + 3 * (2 + 3 * 13 + 2) + 8 + 4 + 2;
+// The size limit holds the largest text project with the same headroom as the
+// project XML many times over.
+static_assert(
+    kMaxTextProjectSize >= kProjectLimitHeadroom * kMaxObjectsSetting * kMaxTextRecordBytes);
 
 // Writes every prim as a TGA sculpt map into the project file's folder (maps that
 // hold the same grid already are not rewritten; with overwrite ("File OverWrite")

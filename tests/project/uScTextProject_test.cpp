@@ -452,6 +452,23 @@ TEST(TextProjectLine, EveryFieldWrittenSplitsBackTheSame)
     }
 }
 
+// The longest record: a map name of a path's length made of quotes, the widest
+// numbers and the longest stitch type name stay within the record bound.
+TEST_F(TextProject, LongestRecordStaysWithinItsBound)
+{
+    TScPrims cache;
+    TScObjects project(cache, false);
+    const std::string name = std::string(kMaxNameBytes - 4, '"') + ".tga";
+    TScPrim& prim = LoadedPrim(cache, name, stCylinder, TestGrid(4, 4));
+    TScObject* obj = project.AddObject("o", name, &prim, stCylinder);
+    ASSERT_NE(obj, nullptr);
+    obj->Position = {-10, -10, -10};
+    obj->SetRotation(QuatFromEulerDeg({-179.5, -89.5, -179.5}));
+    const std::string record = TextProjectRecord(*obj) + "\r\n";
+    EXPECT_LE(record.size(), kMaxTextRecordBytes);
+    EXPECT_GT(record.size(), 2 * (kMaxNameBytes - 4) + 100);
+}
+
 TEST_F(TextProject, NamesThatNeedQuotesReadBackOnTheirOwnMaps)
 {
     QDir().mkpath(FDir.filePath("out"));
