@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -249,8 +250,18 @@ void BM_RoundTripLargestProject(benchmark::State& state)
         saveSeconds += std::chrono::duration<double>(t1 - t0).count();
         loadSeconds += std::chrono::duration<double>(t2 - t1).count();
     }
+    // The file keeps eight decimals.
+    double largestError = 0;
+    for (int i = 0; i < loaded.Count() && i < project.Count(); ++i) {
+        const TADbl3D& a = loaded[i].Prim().Grid;
+        const TADbl3D& b = project[i].Prim().Grid;
+        for (std::size_t r = 0; r < a.size() && r < b.size(); ++r)
+            for (std::size_t c = 0; c < a[r].size() && c < b[r].size(); ++c)
+                for (int k = 0; k < 3; ++k)
+                    largestError = std::max(largestError, std::abs(a[r][c][k] - b[r][c][k]));
+    }
     if (loaded.Count() != kMaxObjectsSetting || loadedPrims.Count() != kMaxObjectsSetting ||
-        loaded[kMaxObjectsSetting - 1].Prim().Grid != project[kMaxObjectsSetting - 1].Prim().Grid) {
+        largestError > 5.000001e-9) {
         state.SkipWithError("the project did not come back whole");
         return;
     }
