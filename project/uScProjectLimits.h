@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <string_view>
 
+class TScObjects;
+
 namespace ProjectLimits {
 
 constexpr std::size_t Digits(long long v)
@@ -121,3 +123,11 @@ private:
     long long FPrims = 0;
     long long FObjects = 0;
 };
+
+// Raises TScError, saying the project was not saved, when a load under limits
+// would refuse project's prims (those of its cache, the unused ones purged) and
+// objects. The writers call it first, so that what they write opens again.
+void RequireLoadable(const TScObjects& project, const TProjectLimits& limits);
+
+// The end of a writer's error for a file the readers would refuse.
+inline constexpr const char* kNotSavedTooLarge = " It was not saved: it could not be opened again.";

@@ -434,18 +434,6 @@ void ReadContent(TScObjects& project, const pugi::xml_node& root, const QString&
     }
 }
 
-// Raises the error LoadXmlProject would raise on the saved project: its prims and
-// objects are those the reader takes (the prims are purged), in the same budget.
-void RequireLoadable(const TScObjects& project, const TProjectLimits& limits)
-{
-    TProjectLoadBudget budget(limits);
-    const TScPrims& prims = project.Prims();
-    for (int i = 0; i < prims.Count(); ++i)
-        budget.TakePrim(prims[i].Width, prims[i].Height);
-    for (int i = 0; i < project.Count(); ++i)
-        budget.TakeObject(project[i].Prim().Width, project[i].Prim().Height);
-}
-
 std::string TooLargeFileText(std::size_t size, std::size_t limit)
 {
     return "(" + std::to_string(size) + " bytes, more than " + std::to_string(limit) + ").";
@@ -471,17 +459,11 @@ TScWriteResult SaveXmlProject(TScObjects& project, const std::string& fileName,
     try {
         // A file the reader refuses would lose the project on the next open; the
         // open project, unsaved, is still whole.
-        try {
-            RequireLoadable(project, limits);
-        } catch (const TScError& e) {
-            throw TScError(
-                std::string(e.what()) + " It was not saved: it could not be opened again.");
-        }
+        RequireLoadable(project, limits);
         const std::string text = ProjectText(project, fileName, author);
         if (text.size() > limits.MaxXmlSize)
             throw TScError("The project file would be too large to load " +
-                TooLargeFileText(text.size(), limits.MaxXmlSize) +
-                " It was not saved: it could not be opened again.");
+                TooLargeFileText(text.size(), limits.MaxXmlSize) + kNotSavedTooLarge);
         WriteFileAtomically(fileName, text);
         result.Written.push_back(fileName);
     } catch (const std::exception& e) {

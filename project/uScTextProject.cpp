@@ -226,8 +226,8 @@ std::string TextProjectRecord(const TScObject& obj)
     return out;
 }
 
-TScWriteResult SaveTextProject(
-    TScObjects& project, const std::string& fileName, bool overwrite, int tgaSize)
+TScWriteResult SaveTextProject(TScObjects& project, const std::string& fileName, bool overwrite,
+    int tgaSize, const TProjectLimits& limits)
 {
     TScWriteResult result;
     const std::size_t mark = SaveWarnings().size();
@@ -236,6 +236,7 @@ TScWriteResult SaveTextProject(
     try {
         // Nothing is written for a project that would not read back as it is.
         RequireTextProjectContent(project);
+        RequireLoadable(project, limits);
         SeparateSharedMapNames(project.Prims(), folder);
         std::string failed;
         for (int i = 0; i < project.Prims().Count(); ++i) {
@@ -255,6 +256,12 @@ TScWriteResult SaveTextProject(
             text += TextProjectRecord(project[i]);
             text += kCrLf;
         }
+        // Only names of a path's length could make it reach the limit (see
+        // kMaxTextRecordBytes); the maps are written by then.
+        if (text.size() > kMaxTextProjectSize)
+            throw TScError("The text project would be too large to load (" +
+                std::to_string(text.size()) + " bytes, more than " +
+                std::to_string(kMaxTextProjectSize) + ")." + kNotSavedTooLarge);
         WriteFileAtomically(fileName, text);
         result.Written.push_back(fileName);
     } catch (const std::exception& e) {

@@ -36,9 +36,10 @@ static_assert(
 // file are kept apart by a numbered name. Nothing is written for a project
 // without objects or with a grid no sculpt map holds; the project file is not
 // written when a map could not be. The result lists the files written, the
-// renames (also added to the save warnings) and the error.
-TScWriteResult SaveTextProject(
-    TScObjects& project, const std::string& fileName, bool overwrite, int tgaSize);
+// renames (also added to the save warnings) and the error. Nothing is written for
+// a project that LoadTextProject with the same limits would refuse.
+TScWriteResult SaveTextProject(TScObjects& project, const std::string& fileName, bool overwrite,
+    int tgaSize, const TProjectLimits& limits = {});
 
 // Replaces project by the file's objects when it holds at least one record (a line
 // of five or more fields); otherwise, and when the file does not exist, the project

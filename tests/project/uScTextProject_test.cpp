@@ -452,6 +452,35 @@ TEST(TextProjectLine, EveryFieldWrittenSplitsBackTheSame)
     }
 }
 
+// The writer refuses what the reader with the same limits refuses, before any map
+// is written; what it writes opens again under those limits.
+TEST_F(TextProject, WhatIsSavedOpensAgainUnderTheSameLimits)
+{
+    QDir().mkpath(FDir.filePath("out"));
+    TScPrim& shared = LoadedPrim(FPrims, "shared.tga", stPlane, MapGrid(1));
+    for (int i = 0; i < 3; ++i)
+        FProject.AddObject("o" + std::to_string(i), "shared.tga", &shared, stPlane);
+    const long long item = 33 * 33 + kLoadItemPoints;
+    TProjectLimits limits;
+    limits.MaxLoadPoints = 2 * item;
+    const TScWriteResult refused =
+        SaveTextProject(FProject, Path("out/p.txt"), false, kDefaultTgaSize, limits);
+    EXPECT_EQ(refused.Error,
+        "The project is too large to load (its objects hold more than " + std::to_string(2 * item) +
+            " grid points). It was not saved: it could not be opened "
+            "again.");
+    EXPECT_TRUE(FilesIn("out").isEmpty());
+
+    // Three objects on one map fit three grids: the map is taken once.
+    limits.MaxLoadPoints = 3 * item;
+    ASSERT_TRUE(SaveTextProject(FProject, Path("out/p.txt"), false, kDefaultTgaSize, limits).Ok());
+    TScPrims prims;
+    TScObjects loaded(prims, false);
+    EXPECT_TRUE(LoadTextProject(loaded, Path("out/p.txt"), 0, limits).Read);
+    EXPECT_EQ(loaded.Count(), 3);
+    EXPECT_EQ(prims.Count(), 1);
+}
+
 // The longest record: a map name of a path's length made of quotes, the widest
 // numbers and the longest stitch type name stay within the record bound.
 TEST_F(TextProject, LongestRecordStaysWithinItsBound)
