@@ -56,7 +56,7 @@ TSetupDlg::TSetupDlg(QWidget* parent)
       CheckBox1(new QCheckBox("Auto Rename", this)),
       CheckBox3(new QCheckBox("Maximize with Symmety", this)),
       CheckBox5(new QCheckBox("Smart Scrollbar", this)),
-      BMDSpinEdit8(NewSpinEdit(this, 0, 32, 1, 0)),
+      BMDSpinEdit8(NewSpinEdit(this, 0, kMaxObjectsSetting, 1, 0)),
       BMDSpinEdit2(NewSpinEdit(this, 100, 500, 1, 0)),
       BMDSpinEdit5(NewSpinEdit(this, 1, 2, 0.1, 2)),
       BMDSpinEdit4(NewSpinEdit(this, 1, 2, 0.01, 2)),

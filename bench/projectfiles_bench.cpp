@@ -1,6 +1,8 @@
 // Timing of the project XML file: a project of 32 objects, each on its own 33 x 33
 // prim, saved and loaded, beside the formatting and the parsing of the same numbers
-// alone (the floor any text format of these numbers has to pay).
+// alone (the floor any text format of these numbers has to pay); and the round trip
+// of the largest project at "Max Objects": 32 objects, each on its own prim of the
+// largest grid.
 #include "bench/BenchProject.h"
 #include "core/uFileUtil.h"
 #include "core/uNumText.h"
@@ -12,7 +14,10 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -177,6 +182,100 @@ void BM_ParseTripleOnly(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ParseTripleOnly)->Unit(benchmark::kMillisecond);
+
+// Peak resident memory of the process so far, in MiB (VmHWM).
+double PeakRssMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            double kib = 0;
+            status >> kib;
+            return kib / 1024.0;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+// A sphere-like grid of side x side points, different for each seed.
+TADbl3D LargeGrid(int side, int seed)
+{
+    TADbl3D g;
+    NewGrid(g, side, side);
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) {
+            const double u = 2 * M_PI * c / (side - 1), v = M_PI * r / (side - 1);
+            g[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = {
+                0.9 * std::sin(v) * std::cos(u), 0.9 * std::sin(v) * std::sin(u),
+                0.9 * std::cos(v) + 0.001 * seed};
+        }
+    return g;
+}
+
+// Saves and reopens the largest project "Max Objects" allows: kMaxObjectsSetting
+// objects, each on its own prim of kMaxGridSide x kMaxGridSide, with the default
+// limits. One iteration is a save and a load; their times are counted apart.
+void BM_RoundTripLargestProject(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("largest.xml").toStdString();
+    TScPrims prims;
+    TScObjects project(prims, true);
+    Settings.MaxObjects = 0;
+    for (int i = 0; i < kMaxObjectsSetting; ++i) {
+        const std::string name = "large" + std::to_string(i) + ".tga";
+        prims.AddLoaded(name, stSphere, LargeGrid(kMaxGridSide, i));
+        TScObject* obj = project.AddObject("", name, prims.FindByName(name), stSphere);
+        obj->Position = {0.5 * i, 0.1 * i, 0};
+        obj->SetRotation(QuatFromEulerDeg({3.0 * i, 5.0 * i, 7.0 * i}));
+    }
+    project.RecomputeAll();
+
+    using TClock = std::chrono::steady_clock;
+    double saveSeconds = 0, loadSeconds = 0;
+    TScPrims loadedPrims;
+    TScObjects loaded(loadedPrims, true);
+    for (auto _ : state) {
+        const auto t0 = TClock::now();
+        const TScWriteResult saved = SaveXmlProject(project, file);
+        const auto t1 = TClock::now();
+        const TScReadResult read = LoadXmlProject(loaded, file);
+        const auto t2 = TClock::now();
+        if (!saved.Ok() || !read.Read) {
+            state.SkipWithError((saved.Error + read.Reason).c_str());
+            return;
+        }
+        saveSeconds += std::chrono::duration<double>(t1 - t0).count();
+        loadSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    // The file keeps eight decimals.
+    double largestError = 0;
+    for (int i = 0; i < loaded.Count() && i < project.Count(); ++i) {
+        const TADbl3D& a = loaded[i].Prim().Grid;
+        const TADbl3D& b = project[i].Prim().Grid;
+        for (std::size_t r = 0; r < a.size() && r < b.size(); ++r)
+            for (std::size_t c = 0; c < a[r].size() && c < b[r].size(); ++c)
+                for (int k = 0; k < 3; ++k)
+                    largestError = std::max(largestError, std::abs(a[r][c][k] - b[r][c][k]));
+    }
+    if (loaded.Count() != kMaxObjectsSetting || loadedPrims.Count() != kMaxObjectsSetting ||
+        largestError > 5.000001e-9) {
+        state.SkipWithError("the project did not come back whole");
+        return;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["save_s"] = saveSeconds / n;
+    state.counters["load_s"] = loadSeconds / n;
+    state.counters["file_MB"] =
+        static_cast<double>(ReadWholeFile(file, kMaxProjectXmlSize).size()) / 1e6;
+    state.counters["limit_MB"] = static_cast<double>(kMaxProjectXmlSize) / 1e6;
+    state.counters["peak_rss_MiB"] = PeakRssMiB();
+}
+// Two iterations: each takes seconds. The peak memory is the process's so far; run it
+// alone (--benchmark_filter=RoundTrip) to see its own.
+BENCHMARK(BM_RoundTripLargestProject)->Unit(benchmark::kSecond)->Iterations(2);
 
 void BM_RecomputeAll(benchmark::State& state)
 {

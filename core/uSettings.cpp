@@ -189,7 +189,7 @@ void ClampSettings()
     ClampInt(s.GridRadian, 1, 360);
     ClampInt(s.RearrangeType, 0, 2);
     ClampFloat(s.GaussRadius, 0.0, 2.5, def.GaussRadius);
-    ClampInt(s.MaxObjects, 0, 32);
+    ClampInt(s.MaxObjects, 0, kMaxObjectsSetting);
     ClampFloat(s.VisibleObjectAlpha, 0.0, 1.0, def.VisibleObjectAlpha);
     ClampFloat(s.HardAngle, 0.0, 180.0, def.HardAngle);
     ClampFloat(s.Scale, 1.0, 64.0, def.Scale);

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+// The largest "Max Objects" value the Setup dialog offers and a stored value is
+// clamped to; 0 means no limit.
+inline constexpr int kMaxObjectsSetting = 32;
+
 struct TSettings {
     // Section "Setup"
     bool PreViewVisible = true;
@@ -29,7 +33,7 @@ struct TSettings {
     bool CubeOnPreview = false;
     bool SmartScrollBar = false;
     bool MaximizeWithSymmetry = false;
-    int MaxObjects = 32;
+    int MaxObjects = kMaxObjectsSetting;
     double VisibleObjectAlpha = 0.0;
     // Section "Collada"
     double HardAngle = 75.0;

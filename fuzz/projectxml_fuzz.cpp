@@ -31,6 +31,12 @@ public:
 TCountingReporter gReporter;
 std::unique_ptr<QTemporaryDir> gDir;
 
+// Small limits: the default ones let a few hundred bytes declare 128 of the
+// largest grids (most of a gigabyte with their objects), which only makes a run
+// slow; the paths that check the limits are the same at any size. Two of the
+// largest grids still fit.
+const TProjectLimits kFuzzLimits{1u << 20, 2 * (kMaxGridPoints + kLoadItemPoints)};
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -53,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     prims.AddLoaded("keep.tga", stPlane, {{{0, 0, 0}, {0, 0, 0}}, {{0, 0, 0}, {0, 0, 0}}});
     project.AddObject("Keep", "", prims.FindByName("keep.tga"), stPlane);
 
-    const bool isProject = IsXmlProject(name);
+    const bool isProject = IsXmlProject(name, kFuzzLimits);
     gReporter.Messages = 0;
-    LoadXmlProject(project, name);
+    LoadXmlProject(project, name, 0, kFuzzLimits);
     if (!isProject &&
         (gReporter.Messages != 1 || project.Count() != 1 || project[0].Name != "Keep"))
         __builtin_trap();

@@ -25,6 +25,11 @@ namespace {
 TSilentReporter gSilent;
 std::unique_ptr<QTemporaryDir> gDir;
 
+// Small limits: with the default ones every record of an input becomes an object
+// with a prim of its own; these stop a load after 16 maps of 33 x 33 points, so
+// that the budget's refusal is reached by short inputs too.
+const TProjectLimits kFuzzLimits{1u << 20, 16 * (33 * 33 + kLoadItemPoints)};
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -54,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     project.AddObject("Keep", "", prims.FindByName("keep.tga"), stPlane);
 
     try {
-        LoadTextProject(project, name);
+        LoadTextProject(project, name, 0, kFuzzLimits);
     } catch (const TScError&) {
     }
     for (int i = 0; i < project.Count(); ++i) {

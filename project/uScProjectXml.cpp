@@ -276,7 +276,7 @@ void ReadPrim(TScPrims& prims, const pugi::xml_node& element, TProjectLoadBudget
     if (width < 2 || height < 2 || width > kMaxGridSide || height > kMaxGridSide)
         throw TScError("grid size " + std::to_string(width) + " x " + std::to_string(height) +
             " is out of range.");
-    budget.Take(width, height);
+    budget.TakePrim(width, height);
     TADbl3D grid;
     NewGrid(grid, width, height);
     for (pugi::xml_node vertex = element.first_child(); vertex; vertex = vertex.next_sibling()) {
@@ -378,12 +378,14 @@ void ReadObject(TScObjects& project, const pugi::xml_node& element, const QStrin
             "\" was left out: its sculpted prim \"" + rec.PrimName + "\" is not in the file.");
         return;
     }
-    budget.Take(prim->Width, prim->Height);
     if (state.MaxObjects > 0 && project.Count() >= state.MaxObjects) {
         Reporter().Beep();
         ++state.LeftOut;
         return;
     }
+    // The object's own points (world and view points of its prim's grid); the
+    // prim itself was taken when it was read.
+    budget.TakeObject(prim->Width, prim->Height);
     std::unique_ptr<TScObject>& slot = state.Templates[{prim->Width, prim->Height}];
     if (!slot)
         slot = std::make_unique<TScObject>(
@@ -410,10 +412,10 @@ void ReadObject(TScObjects& project, const pugi::xml_node& element, const QStrin
 
 // Prims first, then objects, whatever the order of the blocks in the file: objects
 // refer to prims by name.
-void ReadContent(
-    TScObjects& project, const pugi::xml_node& root, const QString& folder, TLoadState& state)
+void ReadContent(TScObjects& project, const pugi::xml_node& root, const QString& folder,
+    TLoadState& state, const TProjectLimits& limits)
 {
-    TProjectLoadBudget budget;
+    TProjectLoadBudget budget(limits);
     for (pugi::xml_node block = root.first_child(); block; block = block.next_sibling()) {
         if (!Named(block, "sculpted_prims"))
             continue;
@@ -432,23 +434,37 @@ void ReadContent(
     }
 }
 
-} // namespace
-
-void TProjectLoadBudget::Take(int width, int height)
+std::string TooLargeFileText(std::size_t size, std::size_t limit)
 {
-    FUsed += static_cast<long long>(std::max(width, 0)) * std::max(height, 0) + kLoadItemPoints;
-    if (FUsed > kMaxProjectLoadPoints)
-        throw TScError("The project is too large to load (more than " +
-            std::to_string(kMaxProjectLoadPoints) + " grid points).");
+    return "(" + std::to_string(size) + " bytes, more than " + std::to_string(limit) + ").";
 }
 
-TScWriteResult SaveXmlProject(
-    TScObjects& project, const std::string& fileName, const std::string& author)
+// The file's bytes, or TScError when there are more than limit.
+std::string ReadProjectBytes(const std::string& fileName, std::size_t limit)
+{
+    const qint64 size = QFileInfo(QString::fromStdString(fileName)).size();
+    if (size > 0 && static_cast<unsigned long long>(size) > limit)
+        throw TScError("The project file is too large to load " +
+            TooLargeFileText(static_cast<std::size_t>(size), limit));
+    return ReadWholeFile(fileName, limit);
+}
+
+} // namespace
+
+TScWriteResult SaveXmlProject(TScObjects& project, const std::string& fileName,
+    const std::string& author, const TProjectLimits& limits)
 {
     TScWriteResult result;
     project.PurgePrims();
     try {
-        WriteFileAtomically(fileName, ProjectText(project, fileName, author));
+        // A file the reader refuses would lose the project on the next open; the
+        // open project, unsaved, is still whole.
+        RequireLoadable(project, limits);
+        const std::string text = ProjectText(project, fileName, author);
+        if (text.size() > limits.MaxXmlSize)
+            throw TScError("The project file would be too large to load " +
+                TooLargeFileText(text.size(), limits.MaxXmlSize) + kNotSavedTooLarge);
+        WriteFileAtomically(fileName, text);
         result.Written.push_back(fileName);
     } catch (const std::exception& e) {
         result.Error = e.what();
@@ -457,7 +473,8 @@ TScWriteResult SaveXmlProject(
     return result;
 }
 
-TScReadResult LoadXmlProject(TScObjects& project, const std::string& fileName, int maxObjects)
+TScReadResult LoadXmlProject(
+    TScObjects& project, const std::string& fileName, int maxObjects, const TProjectLimits& limits)
 {
     TLoadState state;
     state.MaxObjects = maxObjects;
@@ -466,12 +483,12 @@ TScReadResult LoadXmlProject(TScObjects& project, const std::string& fileName, i
     // rather than by changing the process's current directory.
     const QString folder = QFileInfo(QString::fromStdString(fileName)).absolutePath();
     try {
-        const std::string bytes = ReadWholeFile(fileName, kMaxProjectXmlSize);
+        const std::string bytes = ReadProjectBytes(fileName, limits.MaxXmlSize);
         pugi::xml_document doc;
         const pugi::xml_node root = ParseProject(doc, bytes);
         // Only now that the header is right is the open project given up.
         project.ClearObjects();
-        ReadContent(project, root, folder, state);
+        ReadContent(project, root, folder, state, limits);
     } catch (const std::exception& e) {
         state.Result.Fail(e.what());
         Reporter().ShowMessage(std::string("XML Read Error: ") + e.what());
@@ -492,10 +509,10 @@ std::string LeftOutWarning(int leftOut, int maxObjects)
         " left out at the \"Max Objects\" limit of " + std::to_string(maxObjects) + ".";
 }
 
-bool IsXmlProject(const std::string& fileName)
+bool IsXmlProject(const std::string& fileName, const TProjectLimits& limits)
 {
     try {
-        const std::string bytes = ReadWholeFile(fileName, kMaxProjectXmlSize);
+        const std::string bytes = ReadWholeFile(fileName, limits.MaxXmlSize);
         pugi::xml_document doc;
         ParseProject(doc, bytes);
         return true;

@@ -8,55 +8,42 @@
 
 #include "core/uScResult.h"
 #include "project/uScObjectList.h"
+#include "project/uScProjectLimits.h"
 
 #include <cstddef>
 #include <string>
 
 inline constexpr const char* kProjectXmlVersion = "ROSKA PROJECT Project DATA Ver 1.0";
-// Larger files are refused unread: the parsed tree costs several times the text.
-inline constexpr std::size_t kMaxProjectXmlSize = 128u << 20;
-// What one project load (XML or text) may allocate, counted in grid points: each
-// prim and each object costs its grid's points plus kLoadItemPoints for its upkeep.
-// That allows about 60 grids of 257 x 257, or 1900 objects of 33 x 33 on their own
-// prims, and keeps the cache's linear name searches short.
-inline constexpr long long kMaxProjectLoadPoints = 4LL << 20;
-inline constexpr long long kLoadItemPoints = 1024;
-
-// Counts the allocations of one load against kMaxProjectLoadPoints, so that a small
-// file cannot make a reader allocate or search without bound.
-class TProjectLoadBudget {
-public:
-    // Adds one item of width x height points; raises TScError beyond the limit.
-    void Take(int width, int height);
-
-private:
-    long long FUsed = 0;
-};
 
 // Writes project to fileName as UTF-8 with byte order mark and CR LF line ends,
 // through a temporary file that replaces fileName only when complete. Prims no
 // object uses are purged before and after. Names are escaped; two prims whose bare
 // file names coincide are written under distinct names so that every object finds
-// its own grid again. A texture picture that is missing keeps its reference. The
-// result names the file written or says why it could not be.
-TScWriteResult SaveXmlProject(
-    TScObjects& project, const std::string& fileName, const std::string& author = {});
+// its own grid again. A texture picture that is missing keeps its reference. A
+// project that LoadXmlProject with the same limits would refuse is not written:
+// what is saved opens again. The result names the file written or says why it
+// could not be.
+TScWriteResult SaveXmlProject(TScObjects& project, const std::string& fileName,
+    const std::string& author = {}, const TProjectLimits& limits = {});
 
 // Replaces project by the file's prims and objects. Errors (unreadable or malformed
 // file, wrong root or version, malformed booleans, sizes no sculpt grid has) are
-// shown as "XML Read Error: " + reason and make the result's Reason; a failing
-// header leaves the project as it was, a later error keeps what was read. Objects
+// shown as "XML Read Error: " + reason and make the result's Reason, and so is a
+// file beyond limits (larger than MaxXmlSize, or prims or objects beyond
+// MaxLoadPoints grid points); a failing header or size leaves the project as it
+// was, a later error keeps what was read. Objects
 // whose prim is not in the file are left out, and so are the objects beyond
 // maxObjects (0: no limit); missing texture pictures keep their reference. Each of
 // these is a warning of the result. Textures are resolved against the project
 // file's folder ("/" or "\" between folders); the current directory is not touched.
 // Textures are then updated and all objects recomputed; a texture the picture
 // loader cannot read raises its error after that.
-TScReadResult LoadXmlProject(TScObjects& project, const std::string& fileName, int maxObjects = 0);
+TScReadResult LoadXmlProject(TScObjects& project, const std::string& fileName, int maxObjects = 0,
+    const TProjectLimits& limits = {});
 
 // The warning for objects a reader left out at the "Max Objects" limit.
 std::string LeftOutWarning(int leftOut, int maxObjects);
 
 // True when the file parses as XML, its root is "document" and the root's version
-// is kProjectXmlVersion. Reports nothing.
-bool IsXmlProject(const std::string& fileName);
+// is kProjectXmlVersion, and it is no larger than limits.MaxXmlSize. Reports nothing.
+bool IsXmlProject(const std::string& fileName, const TProjectLimits& limits = {});

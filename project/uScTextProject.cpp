@@ -226,8 +226,8 @@ std::string TextProjectRecord(const TScObject& obj)
     return out;
 }
 
-TScWriteResult SaveTextProject(
-    TScObjects& project, const std::string& fileName, bool overwrite, int tgaSize)
+TScWriteResult SaveTextProject(TScObjects& project, const std::string& fileName, bool overwrite,
+    int tgaSize, const TProjectLimits& limits)
 {
     TScWriteResult result;
     const std::size_t mark = SaveWarnings().size();
@@ -236,6 +236,7 @@ TScWriteResult SaveTextProject(
     try {
         // Nothing is written for a project that would not read back as it is.
         RequireTextProjectContent(project);
+        RequireLoadable(project, limits);
         SeparateSharedMapNames(project.Prims(), folder);
         std::string failed;
         for (int i = 0; i < project.Prims().Count(); ++i) {
@@ -255,6 +256,12 @@ TScWriteResult SaveTextProject(
             text += TextProjectRecord(project[i]);
             text += kCrLf;
         }
+        // Only names of a path's length could make it reach the limit (see
+        // kMaxTextRecordBytes); the maps are written by then.
+        if (text.size() > kMaxTextProjectSize)
+            throw TScError("The text project would be too large to load (" +
+                std::to_string(text.size()) + " bytes, more than " +
+                std::to_string(kMaxTextProjectSize) + ")." + kNotSavedTooLarge);
         WriteFileAtomically(fileName, text);
         result.Written.push_back(fileName);
     } catch (const std::exception& e) {
@@ -267,7 +274,8 @@ TScWriteResult SaveTextProject(
     return result;
 }
 
-TScReadResult LoadTextProject(TScObjects& project, const std::string& fileName, int maxObjects)
+TScReadResult LoadTextProject(
+    TScObjects& project, const std::string& fileName, int maxObjects, const TProjectLimits& limits)
 {
     TScReadResult result;
     project.PurgePrims();
@@ -316,7 +324,7 @@ TScReadResult LoadTextProject(TScObjects& project, const std::string& fileName, 
 
     project.ClearObjects();
     const std::string folder = FolderOf(fileName);
-    TProjectLoadBudget budget;
+    TProjectLoadBudget budget(limits);
     int leftOut = 0;
     try {
         ForEachLine(text, [&](std::string_view line) {
@@ -326,7 +334,6 @@ TScReadResult LoadTextProject(TScObjects& project, const std::string& fileName, 
             const std::string mapFile = folder + fields[0] + ".tga";
             TScPrims& prims = project.Prims();
             TScPrim* prim = prims.FindByName(mapFile);
-            bool newPrim = false;
             if (!prim) {
                 if (maxObjects > 0 && project.Count() >= maxObjects) {
                     ++leftOut;
@@ -342,18 +349,20 @@ TScReadResult LoadTextProject(TScObjects& project, const std::string& fileName, 
                     result.Warnings.push_back("The sculpt map \"" + mapFile +
                         "\" could not be read (" + map.Reason +
                         "); the 32x32 primitive stands in for it.");
+                budget.TakePrim(grid.empty() ? 0 : static_cast<int>(grid.front().size()),
+                    static_cast<int>(grid.size()));
                 prims.AddLoaded(mapFile, stitchType, grid);
                 prim = prims.FindByName(mapFile);
-                newPrim = true;
             }
+            // Taken before the object is made; one the "Max Objects" limit leaves
+            // out costs nothing.
+            if (prim && (maxObjects <= 0 || project.Count() < maxObjects))
+                budget.TakeObject(prim->Width, prim->Height);
             TScObject* obj = project.AddObject(fields[0], mapFile, prim, stSphere, maxObjects);
             if (!obj) {
                 ++leftOut;
                 return true;
             }
-            budget.Take(obj->Width(), obj->Height());
-            if (newPrim)
-                budget.Take(obj->Width(), obj->Height());
             obj->Position = ParseAngleVector(fields[1], -10.0, 10.0);
             obj->SetScale(ParseAngleVector(fields[2], kMinObjectScale, kMaxObjectScale));
             obj->SetRotation(QuatFromEulerDeg(ParseAngleVector(fields[3], -360.0, 360.0)));

@@ -8,6 +8,7 @@
 
 #include "core/uScResult.h"
 #include "project/uScObjectList.h"
+#include "project/uScProjectLimits.h"
 
 #include <cstddef>
 #include <string>
@@ -16,6 +17,16 @@
 
 // Larger files are refused unread (a project of a thousand objects is about 120 KB).
 inline constexpr std::size_t kMaxTextProjectSize = 16u << 20;
+// The longest record the writer emits: a map name as long as a path, in quotes
+// with every quote doubled; three vectors "<x,y,z>" of "%1.8f" numbers, none
+// longer than "-360.00000000"; the longest stitch type name ("CYLINDER"); four
+// ":" and CR LF.
+inline constexpr std::size_t kMaxTextRecordBytes =
+    2 * kMaxNameBytes + 2 + 3 * (2 + 3 * 13 + 2) + 8 + 4 + 2;
+// The size limit holds the largest text project with the same headroom as the
+// project XML many times over.
+static_assert(
+    kMaxTextProjectSize >= kProjectLimitHeadroom * kMaxObjectsSetting * kMaxTextRecordBytes);
 
 // Writes every prim as a TGA sculpt map into the project file's folder (maps that
 // hold the same grid already are not rewritten; with overwrite ("File OverWrite")
@@ -25,9 +36,10 @@ inline constexpr std::size_t kMaxTextProjectSize = 16u << 20;
 // file are kept apart by a numbered name. Nothing is written for a project
 // without objects or with a grid no sculpt map holds; the project file is not
 // written when a map could not be. The result lists the files written, the
-// renames (also added to the save warnings) and the error.
-TScWriteResult SaveTextProject(
-    TScObjects& project, const std::string& fileName, bool overwrite, int tgaSize);
+// renames (also added to the save warnings) and the error. Nothing is written for
+// a project that LoadTextProject with the same limits would refuse.
+TScWriteResult SaveTextProject(TScObjects& project, const std::string& fileName, bool overwrite,
+    int tgaSize, const TProjectLimits& limits = {});
 
 // Replaces project by the file's objects when it holds at least one record (a line
 // of five or more fields); otherwise, and when the file does not exist, the project
@@ -35,13 +47,14 @@ TScWriteResult SaveTextProject(
 // grid from field 0 + ".tga" in the project file's folder; a map that cannot be read
 // gives the "32x32" primitive and a warning of the result. Objects beyond maxObjects
 // (0: no limit) are left out with a warning. Raises TScError when the file cannot be
-// read or asks for more than a load may allocate (TProjectLoadBudget); objects read
-// before that stay.
+// read or asks for more than a load may allocate (limits.MaxLoadPoints grid points
+// of prims, each map once, or of objects); objects read before that stay.
+TScReadResult LoadTextProject(TScObjects& project, const std::string& fileName, int maxObjects = 0,
+    const TProjectLimits& limits = {});
+
 // What a text project of project would not hold, in the words the save question
 // uses ("textures", "object locks", ...); empty when the text holds it all.
 std::vector<std::string> TextProjectLeavesOut(const TScObjects& project);
-
-TScReadResult LoadTextProject(TScObjects& project, const std::string& fileName, int maxObjects = 0);
 
 // A field as the record writes it: in double quotes (a quote inside doubled) when
 // it is empty or holds a blank, ":" or a quote, so that it reads back the same.

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -527,18 +528,171 @@ TEST_F(ProjectXml, LaterErrorsKeepWhatWasRead)
 
 TEST_F(ProjectXml, PointBudgetStopsAHugeProject)
 {
+    // Prims of a file cost their points before their grids are made, so a file of
+    // bare size declarations stops at the limit.
+    TProjectLimits limits;
+    limits.MaxLoadPoints = 5 * (257 * 257 + kLoadItemPoints);
     std::string prims;
-    const int count = static_cast<int>(kMaxProjectLoadPoints / (257 * 257 + kLoadItemPoints)) + 1;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < 7; ++i)
         prims += PrimElement("p" + std::to_string(i) + ".tga", 257, 257);
     const std::string file = Path("big.xml");
     WriteText(QString::fromStdString(file),
         ProjectFile("<sculpted_prims>" + prims + "</sculpted_prims>"));
-    LoadXmlProject(FProject, file);
+    LoadXmlProject(FProject, file, 0, limits);
     ASSERT_EQ(FReporter.Messages.size(), 1u);
     EXPECT_EQ(FReporter.Messages[0],
-        "XML Read Error: The project is too large to load (more than 4194304 grid points).");
-    EXPECT_EQ(FPrims.Count(), count - 1);
+        "XML Read Error: The project is too large to load (its sculpted prims hold more than " +
+            std::to_string(limits.MaxLoadPoints) + " grid points).");
+    EXPECT_EQ(FPrims.Count(), 5);
+}
+
+// The writer refuses exactly what the reader with the same limits refuses, and
+// what it writes opens again. Objects that share a prim charge its points once:
+// three objects on one prim fit a limit of three grids, which the old rule (each
+// object charged its prim's points again) would have exceeded with four.
+TEST_F(ProjectXml, WhatIsSavedOpensAgainUnderTheSameLimits)
+{
+    const long long item = 9 * 9 + kLoadItemPoints;
+    const struct {
+        const char* Label;
+        int Objects;
+        bool Shared; // all objects on one prim, or each on its own
+        bool Fits;
+        const char* Reason; // why the save and the load are refused
+    } cases[] = {
+        {"three objects share one prim", 3, true, true, ""},
+        {"three objects on their own prims", 3, false, true, ""},
+        {"four objects share one prim", 4, true, false, "its objects hold more than 3315"},
+        {"four objects on their own prims", 4, false, false,
+            "its sculpted prims hold more than 3315"},
+    };
+    TProjectLimits limits;
+    limits.MaxLoadPoints = 3 * item;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        FProject.ClearObjects();
+        FProject.PurgePrims();
+        FReporter.Messages.clear();
+        for (int i = 0; i < c.Objects; ++i) {
+            const std::string prim = c.Shared ? "shared.tga" : "p" + std::to_string(i) + ".tga";
+            TScPrim* cached = FPrims.FindByName(prim);
+            Add("o" + std::to_string(i), cached ? *cached : NewPrim(prim, stPlane, TestGrid(9, 9)))
+                .Position = {0.5 * i, 0, 0};
+        }
+        const std::string file = Path(QString("s%1.xml").arg(&c - cases));
+        const TScWriteResult saved = SaveXmlProject(FProject, file, {}, limits);
+        EXPECT_EQ(saved.Ok(), c.Fits) << saved.Error;
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(file)), c.Fits);
+        if (!c.Fits) {
+            EXPECT_NE(saved.Error.find(c.Reason), std::string::npos) << saved.Error;
+            EXPECT_NE(saved.Error.find("It was not saved"), std::string::npos) << saved.Error;
+            // Written without the limits, the same project is refused by the reader.
+            ASSERT_TRUE(SaveXmlProject(FProject, file).Ok());
+        }
+        TScPrims prims;
+        TScObjects loaded(prims, false);
+        const TScReadResult read = LoadXmlProject(loaded, file, 0, limits);
+        EXPECT_EQ(read.Read, c.Fits) << read.Reason;
+        if (!c.Fits) {
+            ASSERT_EQ(FReporter.Messages.size(), 1u);
+            EXPECT_NE(FReporter.Messages[0].find(c.Reason), std::string::npos);
+            continue;
+        }
+        EXPECT_TRUE(FReporter.Messages.empty());
+        ASSERT_EQ(loaded.Count(), c.Objects);
+        EXPECT_EQ(prims.Count(), c.Shared ? 1 : c.Objects);
+        for (int i = 0; i < c.Objects; ++i) {
+            EXPECT_EQ(loaded[i].Name, FProject[i].Name);
+            EXPECT_TRUE(Near3(loaded[i].Position, FProject[i].Position));
+            EXPECT_TRUE(SameGridTo8(loaded[i].Prim().Grid, FProject[i].Prim().Grid));
+        }
+    }
+}
+
+// A file beyond the size limit is refused before it is read, with the project
+// left as it was; the writer refuses to write one.
+TEST_F(ProjectXml, FileLargerThanTheLimitIsRefusedOnBothSides)
+{
+    Add("o", NewPrim("p.tga", stPlane, TestGrid(5, 5)));
+    const std::string file = Path("p.xml");
+    ASSERT_TRUE(SaveXmlProject(FProject, file).Ok());
+    const std::size_t size = ReadWholeFile(file).size();
+
+    TProjectLimits exact;
+    exact.MaxXmlSize = size;
+    EXPECT_TRUE(SaveXmlProject(FProject, file, {}, exact).Ok());
+    EXPECT_TRUE(IsXmlProject(file, exact));
+
+    TProjectLimits below;
+    below.MaxXmlSize = size - 1;
+    const TScWriteResult refused = SaveXmlProject(FProject, Path("q.xml"), {}, below);
+    EXPECT_EQ(refused.Error,
+        "The project file would be too large to load (" + std::to_string(size) +
+            " bytes, more than " + std::to_string(size - 1) +
+            "). It was not saved: it could not be opened again.");
+    EXPECT_FALSE(QFileInfo::exists(FDir.filePath("q.xml")));
+
+    FProject.ClearObjects();
+    FProject.PurgePrims();
+    MakeKeptProject();
+    EXPECT_FALSE(IsXmlProject(file, below));
+    const TScReadResult read = LoadXmlProject(FProject, file, 0, below);
+    EXPECT_FALSE(read.Read);
+    ASSERT_EQ(FReporter.Messages.size(), 1u);
+    EXPECT_EQ(FReporter.Messages[0],
+        "XML Read Error: The project file is too large to load (" + std::to_string(size) +
+            " bytes, more than " + std::to_string(size - 1) + ").");
+    ExpectKeptProject();
+    EXPECT_TRUE(LoadXmlProject(FProject, file, 0, exact).Read);
+    EXPECT_EQ(FProject.Count(), 1);
+}
+
+// The largest object the writer makes: its own prim of the largest grid, every
+// coordinate with the longest text and every vertex locked. Its file stays within
+// the bytes the limits allow per object, its vertex lines are as long as they
+// count, and "Max Objects" of them fit the default size limit; it opens again.
+TEST_F(ProjectXml, LargestObjectTheWriterMakesFitsTheDefaultLimits)
+{
+    TADbl3D grid;
+    NewGrid(grid, kMaxGridSide, kMaxGridSide);
+    for (auto& row : grid)
+        for (TDbl3D& p : row)
+            p = {kSculptMin, kSculptMin, kSculptMin};
+    TScObject& obj = Add(std::string(200, '"'), NewPrim("largest.tga", stPlane, grid));
+    for (auto& row : obj.PointLocked)
+        row.assign(row.size(), true);
+    obj.Position = {-10, -10, -10};
+    obj.SetRotation(QuatFromEulerDeg({-179.5, -89.5, -179.5}));
+    const std::string file = Path("largest.xml");
+    ASSERT_TRUE(SaveXmlProject(FProject, file, std::string(300, '&')).Ok());
+
+    const std::string bytes = ReadWholeFile(file);
+    const std::string last = "<value left=\"256\" top=\"256\">";
+    const auto at = bytes.find(last);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(bytes.find("\r\n", at) + 2 - at, kMaxValueLineBytes);
+    const auto locked = bytes.find("<value left=\"256\" top=\"256\" />");
+    ASSERT_NE(locked, std::string::npos);
+    EXPECT_EQ(bytes.find("\r\n", locked) + 2 - locked, kMaxLockedLineBytes);
+    EXPECT_LE(bytes.size(), kProjectXmlFrameBytes + kMaxObjectXmlBytes);
+    // The vertex lines alone are the bound less the digits that indices below 100
+    // do not take (two indices a line, two lines a vertex).
+    std::size_t shortDigits = 0;
+    for (int i = 0; i < kMaxGridSide; ++i)
+        shortDigits += kMaxIndexChars - std::to_string(i).size();
+    const std::size_t vertexLines =
+        static_cast<std::size_t>(kMaxGridPoints) * (kMaxValueLineBytes + kMaxLockedLineBytes) -
+        2 * 2 * kMaxGridSide * shortDigits;
+    EXPECT_GT(bytes.size(), vertexLines);
+    EXPECT_LT(bytes.size(), vertexLines + kMaxElementFrameBytes);
+    EXPECT_LE(kMaxObjectsSetting * bytes.size(), kMaxProjectXmlSize / kProjectLimitHeadroom);
+
+    TScPrims prims;
+    TScObjects loaded(prims, false);
+    ASSERT_TRUE(LoadXmlProject(loaded, file).Read);
+    ASSERT_EQ(loaded.Count(), 1);
+    EXPECT_EQ(loaded[0].Name, obj.Name);
+    EXPECT_EQ(loaded[0].Prim().Grid, obj.Prim().Grid);
 }
 
 TEST_F(ProjectXml, BackslashTexturePathsAreFound)

@@ -401,19 +401,42 @@ TEST_F(TextProject, XmlAndTextProjectsReloadToTheSameObjects)
     EXPECT_EQ(&fromXml[0].Prim(), &fromXml[1].Prim());
 }
 
-TEST_F(TextProject, PointBudgetStopsAHugeProject)
+// Each map is a prim read once however many records name it; each record is an
+// object. A missing map gives the "32x32" primitive (33 x 33 points).
+TEST_F(TextProject, PointBudgetTakesEachMapOnce)
 {
-    std::string text;
-    // Each record makes an object and a prim (the "32x32" primitive of a missing map).
-    const long long perRecord = 2 * (33 * 33 + kLoadItemPoints);
-    const long long records = kMaxProjectLoadPoints / perRecord + 5;
-    for (long long i = 0; i < records; ++i)
-        text += "m" + std::to_string(i) + ":<0,0,0>:<1,1,1>:<0,0,0>:PLANE\n";
-    const std::string file = Path("big.txt");
-    WriteText(QString::fromStdString(file), text);
-    EXPECT_THROW(LoadTextProject(FProject, file), TScError);
-    EXPECT_EQ(FProject.Count(), kMaxProjectLoadPoints / perRecord + 1);
-    EXPECT_EQ(FProject[0].WorldPoints.size(), 33u);
+    const long long item = 33 * 33 + kLoadItemPoints;
+    const struct {
+        const char* Label;
+        int Records;
+        bool OwnMaps; // every record names a map of its own
+        int Loaded;   // objects read before the budget stops, or all
+        bool Throws;
+    } cases[] = {
+        {"ten records on one map", 10, false, 10, false},
+        {"eleven records on one map", 11, false, 10, true},
+        {"ten records on their own maps", 10, true, 10, false},
+        // The eleventh map is refused before its object is made.
+        {"fifteen records on their own maps", 15, true, 10, true},
+    };
+    TProjectLimits limits;
+    limits.MaxLoadPoints = 10 * item;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        std::string text;
+        for (int i = 0; i < c.Records; ++i)
+            text += (c.OwnMaps ? "m" + std::to_string(i) : std::string("m")) +
+                ":<0,0,0>:<1,1,1>:<0,0,0>:PLANE\n";
+        const std::string file = Path(QString("big%1.txt").arg(&c - cases));
+        WriteText(QString::fromStdString(file), text);
+        if (c.Throws)
+            EXPECT_THROW(LoadTextProject(FProject, file, 0, limits), TScError);
+        else
+            EXPECT_NO_THROW(LoadTextProject(FProject, file, 0, limits));
+        ASSERT_EQ(FProject.Count(), c.Loaded);
+        EXPECT_EQ(FProject.Prims().Count(), c.OwnMaps ? c.Loaded : 1);
+        EXPECT_EQ(FProject[0].WorldPoints.size(), 33u);
+    }
 }
 
 TEST_F(TextProject, MaxObjectsSkipsRecordsWithABeep)
@@ -454,6 +477,52 @@ TEST(TextProjectLine, EveryFieldWrittenSplitsBackTheSame)
         ASSERT_EQ(fields.size(), 2u);
         EXPECT_EQ(fields[0], c.Text);
     }
+}
+
+// The writer refuses what the reader with the same limits refuses, before any map
+// is written; what it writes opens again under those limits.
+TEST_F(TextProject, WhatIsSavedOpensAgainUnderTheSameLimits)
+{
+    QDir().mkpath(FDir.filePath("out"));
+    TScPrim& shared = LoadedPrim(FPrims, "shared.tga", stPlane, MapGrid(1));
+    for (int i = 0; i < 3; ++i)
+        FProject.AddObject("o" + std::to_string(i), "shared.tga", &shared, stPlane);
+    const long long item = 33 * 33 + kLoadItemPoints;
+    TProjectLimits limits;
+    limits.MaxLoadPoints = 2 * item;
+    const TScWriteResult refused =
+        SaveTextProject(FProject, Path("out/p.txt"), false, kDefaultTgaSize, limits);
+    EXPECT_EQ(refused.Error,
+        "The project is too large to load (its objects hold more than " + std::to_string(2 * item) +
+            " grid points). It was not saved: it could not be opened "
+            "again.");
+    EXPECT_TRUE(FilesIn("out").isEmpty());
+
+    // Three objects on one map fit three grids: the map is taken once.
+    limits.MaxLoadPoints = 3 * item;
+    ASSERT_TRUE(SaveTextProject(FProject, Path("out/p.txt"), false, kDefaultTgaSize, limits).Ok());
+    TScPrims prims;
+    TScObjects loaded(prims, false);
+    EXPECT_TRUE(LoadTextProject(loaded, Path("out/p.txt"), 0, limits).Read);
+    EXPECT_EQ(loaded.Count(), 3);
+    EXPECT_EQ(prims.Count(), 1);
+}
+
+// The longest record: a map name of a path's length made of quotes, the widest
+// numbers and the longest stitch type name stay within the record bound.
+TEST_F(TextProject, LongestRecordStaysWithinItsBound)
+{
+    TScPrims cache;
+    TScObjects project(cache, false);
+    const std::string name = std::string(kMaxNameBytes - 4, '"') + ".tga";
+    TScPrim& prim = LoadedPrim(cache, name, stCylinder, TestGrid(4, 4));
+    TScObject* obj = project.AddObject("o", name, &prim, stCylinder);
+    ASSERT_NE(obj, nullptr);
+    obj->Position = {-10, -10, -10};
+    obj->SetRotation(QuatFromEulerDeg({-179.5, -89.5, -179.5}));
+    const std::string record = TextProjectRecord(*obj) + "\r\n";
+    EXPECT_LE(record.size(), kMaxTextRecordBytes);
+    EXPECT_GT(record.size(), 2 * (kMaxNameBytes - 4) + 100);
 }
 
 TEST_F(TextProject, NamesThatNeedQuotesReadBackOnTheirOwnMaps)
