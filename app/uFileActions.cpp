@@ -249,10 +249,13 @@ bool TMainFrm::SaveProject(bool wholeOnly)
     dialog.selectNameFilter(filters.contains(start) ? start : kSaveFilters[sfXml]);
     if (!file.isEmpty())
         dialog.selectFile(QFileInfo(file).completeBaseName());
+    else if (!FLastBaseName.isEmpty())
+        dialog.selectFile(FLastBaseName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     const QFileInfo chosen(dialog.selectedFiles().front());
     SetLastFolder(chosen.absolutePath());
+    FLastBaseName = chosen.completeBaseName();
     // The extension comes from the chosen filter, whatever the typed name ends with.
     const int format =
         std::max(0, static_cast<int>(kSaveFilters.indexOf(dialog.selectedNameFilter())));

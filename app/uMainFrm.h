@@ -98,6 +98,9 @@ private:
     // The project format chosen last for a save (an index of the save filters);
     // exports do not change it.
     int FLastProjectFilter = 1;
+    // The name last given in the save dialog, offered again while the project has
+    // no file (after an export, say).
+    QString FLastBaseName;
     bool FClosing = false;
     bool FFirstShow = true;
     // Keys released while the window was busy, acted on when it is not.

@@ -755,6 +755,14 @@ bool TTsuchiEdit::ArrowMove(TScObjects& project, int dx, int dy, TShiftState shi
     const bool pointMode = InPointMode(project);
     if (pointMode ? project.Active->SelPointCount < 1 : project.SelCount < 1)
         return false;
+    // Locked objects stay, and so does the frame (and its centre handle) around them.
+    if (!pointMode) {
+        bool movable = false;
+        for (int i = 0; i < project.Count() && !movable; ++i)
+            movable = project[i].Selected && !project[i].Locked;
+        if (!movable)
+            return false;
+    }
     const bool withShift = (shift & ssShift) != 0;
     const double g = Settings.GridWidth;
     TDbl2D d;

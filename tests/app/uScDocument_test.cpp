@@ -176,6 +176,7 @@ TEST_F(DocumentTest, SaveAnswerWritesAProjectEvenAfterAnExport)
     QString question;
     QStringList filters;
     QString startFilter;
+    QString startName;
     WhenModal<QMessageBox>([&](QMessageBox* box) {
         question = box->text();
         box->button(QMessageBox::Save)->click();
@@ -183,13 +184,16 @@ TEST_F(DocumentTest, SaveAnswerWritesAProjectEvenAfterAnExport)
     WhenModal<QFileDialog>([&](QFileDialog* d) {
         filters = d->nameFilters();
         startFilter = d->selectedNameFilter();
-        d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(Path("whole"));
+        auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        startName = name->text();
+        name->setText(Path("whole"));
         static_cast<QDialog*>(d)->accept();
     });
     Act("FileClearProject")->trigger();
     EXPECT_TRUE(question.contains("mesh.dae")) << question.toStdString();
     EXPECT_FALSE(filters.contains("Collada File (*.dae)")) << filters.join(';').toStdString();
     EXPECT_EQ(startFilter.toStdString(), "ORIVEN XML File (*.xml)");
+    EXPECT_EQ(startName.toStdString(), "mesh") << "the name given for the export";
     EXPECT_TRUE(QFileInfo::exists(Path("whole.xml")));
     EXPECT_FALSE(QFileInfo::exists(Path("whole.dae")));
     EXPECT_EQ(Project().Count(), 0);

@@ -370,12 +370,13 @@ TEST_F(CliTest, UnreadableAndHostileFilesFailWithOneLineAndExitOne)
         }
     }
 
-    // The text project reader takes any line of five fields as an object; noise
-    // gives objects whose maps do not exist, which the warnings say.
+    // Noise with five fields on a line but no vector is no text project: refused,
+    // naming the line.
     const TRun text = Run({"project", "noise.txt", "noise-out.xml"});
     EXPECT_FALSE(text.Crashed);
-    EXPECT_EQ(text.Code, 0);
-    EXPECT_NE(text.Err.find("warning: The sculpt map"), std::string::npos) << text.Err;
+    EXPECT_EQ(text.Code, 1);
+    EXPECT_NE(text.Err.find("is not an object of a text project"), std::string::npos) << text.Err;
+    EXPECT_FALSE(Exists("noise-out.xml"));
 
     // info flags the fallback, goes on with the other files and still fails.
     const TRun info = Run({"info", "--json", "noise.tga", "good.tga", "missing.tga"});

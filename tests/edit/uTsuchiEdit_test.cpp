@@ -697,6 +697,17 @@ TEST_F(TsuchiEdit, ArrowKeys)
     }
     EXPECT_EQ(FProject.SelCount, 0);
     EXPECT_FALSE(FEdit.ArrowMove(FProject, 1, 0, 0));
+
+    // Only locked objects selected: nothing moves, the frame and its centre stay.
+    TScObject& locked = PlaneObject("locked");
+    SelectOnly(locked, false);
+    locked.Locked = true;
+    const auto corners = FProject.FrameCorners;
+    const TDbl2D centre = FProject.FrameCentre;
+    EXPECT_FALSE(FEdit.ArrowMove(FProject, 1, 0, 0));
+    EXPECT_EQ(FProject.FrameCorners, corners);
+    EXPECT_EQ(FProject.FrameCentre, centre);
+    EXPECT_EQ(locked.Position, (TDbl3D{0.0, 0.0, 0.0}));
 }
 
 // ---------------------------------------------------------------------------
