@@ -117,12 +117,16 @@ QPixmap MakeLayerIcon(int index)
     case 1:
         DrawEye(p, index == 0);
         break;
-    case 2:
-    case 3:
-        DrawLock(p, index == 3);
-        break;
     default:
-        DrawPointEdit(p, index == 5);
+        // The lock and the grid are grey where they are off: on a light tile of
+        // their own they read on the blue of a selected row as well as on white.
+        p.setPen(QPen(QColor(150, 150, 150), 1));
+        p.setBrush(QColor(250, 250, 250));
+        p.drawRoundedRect(QRectF(0.5, 0.5, kLayerIconSize - 1, kLayerIconSize - 1), 3, 3);
+        if (index == 2 || index == 3)
+            DrawLock(p, index == 3);
+        else
+            DrawPointEdit(p, index == 5);
         break;
     }
     return pixmap;

@@ -83,6 +83,22 @@ TEST_F(Panels, LayerIconsAreDistinct)
             EXPECT_NE(LayerIcon(a).toImage(), LayerIcon(b).toImage()) << a << " " << b;
 }
 
+// The lock and grid icons, grey when off, bring a light tile of their own, so
+// that the blue of a selected row does not show through and swallow them.
+TEST_F(Panels, LockAndGridIconsKeepTheirOwnBackground)
+{
+    for (int index = 2; index < 6; ++index) {
+        SCOPED_TRACE(index);
+        const QImage icon = LayerIcon(index).toImage().convertToFormat(QImage::Format_ARGB32);
+        int opaque = 0;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x)
+                opaque += icon.pixelColor(x, y).alpha() == 255;
+        EXPECT_GT(opaque, icon.width() * icon.height() * 9 / 10);
+        EXPECT_GT(icon.pixelColor(2, 18).lightness(), 200) << "the tile is light";
+    }
+}
+
 // Each flag changes the pixels of exactly the zone a click on it acts on.
 TEST_F(Panels, LayerIconsAreDrawnInTheirClickZones)
 {
