@@ -86,7 +86,9 @@ void BM_RecoveryCheck(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(ReadRecoveryCopy(path).Objects);
 }
-BENCHMARK(BM_RecoveryCheck)->Arg(33)->Arg(257)->Unit(benchmark::kMillisecond);
+// Only the small project: a copy of 32 grids of 257 x 257 is larger than the
+// project reader takes (kMaxProjectXmlSize), like the project file itself.
+BENCHMARK(BM_RecoveryCheck)->Arg(33)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
