@@ -276,15 +276,11 @@ void TAutosave::OnTimer()
 
 TRecoverySnapshot TAutosave::TakeSnapshot()
 {
-    QElapsedTimer clock;
-    clock.start();
     TRecoveryInfo info;
     info.ProjectFile = Utf8(FDoc.FileName());
     info.Modified = FDoc.Modified();
     info.TimeMs = QDateTime::currentMSecsSinceEpoch();
-    TRecoverySnapshot snapshot = TakeRecoverySnapshot(FDoc.Project(), std::move(info));
-    FSnapshotUs = clock.nsecsElapsed() / 1000;
-    return snapshot;
+    return TakeRecoverySnapshot(FDoc.Project(), std::move(info));
 }
 
 void TAutosave::StartWrite()

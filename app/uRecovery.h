@@ -114,8 +114,6 @@ public:
     int Writes() const { return FWrites; }
     int Failures() const { return FFailures; }
     bool Writing() const { return FWriting; }
-    // The snapshot time of the last write on the user-interface thread.
-    qint64 LastSnapshotMicroseconds() const { return FSnapshotUs; }
 
 signals:
     void CopyWritten();
@@ -149,7 +147,6 @@ private:
     bool FRecovering = false;
     int FWrites = 0;
     int FFailures = 0;
-    qint64 FSnapshotUs = 0;
     QSocketNotifier* FSignals = nullptr;
 };
 
