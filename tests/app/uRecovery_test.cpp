@@ -351,22 +351,30 @@ TEST_F(RecoveryTest, TheTimerWritesAfterAQuietMomentAndASaveDeletesTheCopy)
     EXPECT_EQ(ReadRecoveryCopy(store.CopyPath().toStdString()).ProjectFile, file.toStdString());
 }
 
-TEST_F(RecoveryTest, SigtermWritesTheLastCopyBeforeTheEnd)
+TEST_F(RecoveryTest, SigtermAndSighupWriteTheLastCopyBeforeTheEnd)
 {
     TMainFrm& frm = Start({WriteSculptMap("a.tga"), WriteSculptMap("b.tga")});
     TRecoveryStore store(Folder);
     TAutosave autosave(frm.Doc(), store);
     autosave.HandleEndOfSession();
     QSignalSpy terminated(&autosave, &TAutosave::Terminated);
-    Edit(frm.Doc(), [](TScObjects& project) { project[1].Position = {0, 0.5, 0}; });
-    WaitIdle();
-    ASSERT_FALSE(QFile::exists(store.CopyPath()));
-    ASSERT_EQ(std::raise(SIGTERM), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return terminated.count() == 1; }));
-    EXPECT_EQ(terminated[0][0].toInt(), SIGTERM);
-    const TRecoveryInfo info = ReadRecoveryCopy(store.CopyPath().toStdString());
-    EXPECT_EQ(info.Objects, 2);
-    EXPECT_TRUE(info.Modified);
+    const int endSignals[] = {SIGTERM, SIGHUP};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(endSignals[i]);
+        const double y = 0.25 * (i + 1);
+        Edit(frm.Doc(), [y](TScObjects& project) { project[1].Position = {0, y, 0}; });
+        WaitIdle();
+        ASSERT_EQ(std::raise(endSignals[i]), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return terminated.count() == i + 1; }));
+        EXPECT_EQ(terminated[i][0].toInt(), endSignals[i]);
+        // The copy holds the edit made just before the signal.
+        TScPrims prims;
+        TScObjects copy(prims, false);
+        ASSERT_TRUE(LoadXmlProject(copy, store.CopyPath().toStdString()).Read);
+        ASSERT_EQ(copy.Count(), 2);
+        EXPECT_DOUBLE_EQ(copy[1].Position[1], y);
+        EXPECT_TRUE(ReadRecoveryCopy(store.CopyPath().toStdString()).Modified);
+    }
 }
 
 } // namespace
