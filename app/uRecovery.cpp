@@ -324,8 +324,9 @@ void TAutosave::WriteDone(const QString& error)
         FLastChange.start();
         if (!FFailing) {
             FFailing = true;
-            emit WriteFailed(QStringLiteral("The recovery copy could not be written: %1 "
-                                            "Work goes on; the copy is tried again later.")
+            // The point first: the reason holds a long path the bar may cut off.
+            emit WriteFailed(QStringLiteral("The recovery copy could not be written; work goes "
+                                            "on and the copy is tried again later. %1")
                                  .arg(error));
         }
     }
@@ -347,7 +348,7 @@ void TAutosave::WriteNow()
         ++FWrites;
     } catch (const std::exception& e) {
         ++FFailures;
-        emit WriteFailed(QStringLiteral("The last recovery copy could not be written: %1")
+        emit WriteFailed(QStringLiteral("The last recovery copy could not be written (%1).")
                              .arg(QString::fromUtf8(e.what())));
     }
 }
@@ -447,10 +448,13 @@ void TAutosave::ShowMessagesIn(QStatusBar* bar)
     connect(this, &TAutosave::WriteFailed, bar, [bar, shown](const QString& message) {
         *shown = message;
         bar->showMessage(message);
+        bar->setToolTip(message);
     });
     connect(this, &TAutosave::CopyWritten, bar, [bar, shown] {
-        if (!shown->isEmpty() && bar->currentMessage() == *shown)
+        if (!shown->isEmpty() && bar->currentMessage() == *shown) {
             bar->clearMessage();
+            bar->setToolTip(QString());
+        }
         shown->clear();
     });
 }
