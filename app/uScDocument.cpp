@@ -247,6 +247,15 @@ void TScDocument::SetCleared()
     StartSession(QString());
 }
 
+void TScDocument::SetRecovered(const QString& file)
+{
+    // Content numbers start at 1, so no state of the project counts as saved.
+    FSessions.push_back({file, 0});
+    FSession = static_cast<int>(FSessions.size()) - 1;
+    FExportNote.clear();
+    Notify(chFile, TPreviewUpdate::None);
+}
+
 void TScDocument::RedrawView()
 {
     emit ViewRedrawRequested();

@@ -115,6 +115,9 @@ public:
     void SetExported(const QString& file, const QString& leftOut);
     // The project was emptied (Run has cleared it): a new project without a file.
     void SetCleared();
+    // The project was read back from a recovery copy (Run has replaced it): it
+    // belongs to file (empty: none) and holds changes that file may not have.
+    void SetRecovered(const QString& file);
 
     // Window state.
     bool Busy() const { return FBusy; }

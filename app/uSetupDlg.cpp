@@ -57,6 +57,7 @@ TSetupDlg::TSetupDlg(QWidget* parent)
       CheckBox3(new QCheckBox("Maximize with Symmety", this)),
       CheckBox5(new QCheckBox("Smart Scrollbar", this)),
       BMDSpinEdit8(NewSpinEdit(this, 0, kMaxObjectsSetting, 1, 0)),
+      AutosaveEdit(NewSpinEdit(this, 0, 3600, 10, 0)),
       BMDSpinEdit2(NewSpinEdit(this, 100, 500, 1, 0)),
       BMDSpinEdit5(NewSpinEdit(this, 1, 2, 0.1, 2)),
       BMDSpinEdit4(NewSpinEdit(this, 1, 2, 0.01, 2)),
@@ -84,6 +85,7 @@ TSetupDlg::TSetupDlg(QWidget* parent)
     basicForm->addRow(CheckBox3);
     basicForm->addRow(CheckBox5);
     basicForm->addRow("Max Objects", BMDSpinEdit8);
+    basicForm->addRow("Autosave Seconds", AutosaveEdit);
     PageControl->addTab(basic, "Basic");
 
     auto* debug = new QWidget(PageControl);
@@ -134,6 +136,7 @@ void TSetupDlg::Load(const TSettings& settings)
     CheckBox3->setChecked(settings.MaximizeWithSymmetry);
     CheckBox5->setChecked(settings.SmartScrollBar);
     BMDSpinEdit8->SetValue(settings.MaxObjects);
+    AutosaveEdit->SetValue(settings.AutosaveSeconds);
     BMDSpinEdit2->SetValue(settings.PreViewWidth);
     BMDSpinEdit5->SetValue(settings.PreViewPaneScaleFactor);
     BMDSpinEdit4->SetValue(settings.EditScaleFactor);
@@ -162,6 +165,7 @@ TSettings TSetupDlg::Store(TSettings settings)
     settings.MaximizeWithSymmetry = CheckBox3->isChecked();
     settings.SmartScrollBar = CheckBox5->isChecked();
     settings.MaxObjects = RoundToInt(BMDSpinEdit8->Value());
+    settings.AutosaveSeconds = RoundToInt(AutosaveEdit->Value());
     settings.PreViewWidth = RoundToInt(BMDSpinEdit2->Value());
     settings.PreViewPaneScaleFactor = BMDSpinEdit5->Value();
     settings.EditScaleFactor = BMDSpinEdit4->Value();
@@ -188,6 +192,7 @@ void TSetupDlg::SetDefault(bool smartScrollBar)
     BMDSpinEdit6->SetValue(100000);
     BMDSpinEdit7->SetValue(3);
     BMDSpinEdit8->SetValue(32);
+    AutosaveEdit->SetValue(60);
     BMDSpinEdit9->SetValue(0);
 }
 

@@ -37,6 +37,7 @@ public:
     QCheckBox* CheckBox3;       // "Maximize with Symmety"
     QCheckBox* CheckBox5;       // "Smart Scrollbar"
     TBMDSpinEdit* BMDSpinEdit8; // "Max Objects"
+    TBMDSpinEdit* AutosaveEdit; // "Autosave Seconds" (0: no recovery copies)
     TBMDSpinEdit* BMDSpinEdit2; // "Preview Pane Width"
     TBMDSpinEdit* BMDSpinEdit5; // "Preview Scale Factor"
     TBMDSpinEdit* BMDSpinEdit4; // "Edit Scale Factor"

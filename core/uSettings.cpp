@@ -79,6 +79,7 @@ const TEntry kEntries[] = {
     B("Collada", "Save LOD", &TSettings::SaveLOD),
     B("Collada", "Save Cube Phisics", &TSettings::SaveCubePhisics),
     B("Collada", "Uploader Names", &TSettings::UploaderNames),
+    I("Setup", "Autosave Seconds", &TSettings::AutosaveSeconds),
     B("Setup", "Maximized Window", &TSettings::MaximizedWindow),
 };
 
@@ -194,6 +195,8 @@ void ClampSettings()
     ClampFloat(s.HardAngle, 0.0, 180.0, def.HardAngle);
     ClampFloat(s.Scale, 1.0, 64.0, def.Scale);
     ClampInt(s.OptimizeMesh, 0, 2);
+    // An hour at most: a longer wait is no recovery copy any more.
+    ClampInt(s.AutosaveSeconds, 0, 3600);
     RotationStep = 2.0 * std::numbers::pi / s.GridRadian;
 }
 

@@ -45,6 +45,9 @@ struct TSettings {
     // Level-of-detail and physics files named for the world's mesh uploader
     // (model_LOD0.dae ... model_PHYS.dae) instead of "-lowest" ... "-phisics".
     bool UploaderNames = false;
+    // Section "Setup": seconds between recovery copies of a project with unsaved
+    // changes; 0 writes none.
+    int AutosaveSeconds = 60;
     // Section "Setup", written last
     bool MaximizedWindow = false;
 };

@@ -42,25 +42,25 @@ std::string WithoutFolder(const std::string& path)
 // ---------------------------------------------------------------------------
 // Writing
 
-// The name each prim of the cache goes under in the file, one per prim in cache
-// order. Objects find their prim again by this name, so the names must differ:
-// prims from two folders may share a bare name, and the reader keeps only the first
-// of two equal names. Later holders of a taken name get stem_n.ext.
-std::vector<std::string> FilePrimNames(const TScPrims& prims)
+// The name each prim goes under in the file, one per prim in order. Objects find
+// their prim again by this name, so the names must differ: prims from two folders
+// may share a bare name, and the reader keeps only the first of two equal names.
+// Later holders of a taken name get stem_n.ext.
+std::vector<std::string> FilePrimNames(const std::vector<const TScPrim*>& prims)
 {
-    const int count = prims.Count();
-    std::vector<std::string> names(static_cast<std::size_t>(count));
+    const std::size_t count = prims.size();
+    std::vector<std::string> names(count);
     std::unordered_set<std::string> taken;
-    for (int i = 0; i < count; ++i) {
-        std::string bare = WithoutFolder(prims[i].FileName);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string bare = WithoutFolder(prims[i]->FileName);
         if (!bare.empty() && taken.insert(bare).second)
-            names[static_cast<std::size_t>(i)] = std::move(bare);
+            names[i] = std::move(bare);
     }
-    for (int i = 0; i < count; ++i) {
-        std::string& name = names[static_cast<std::size_t>(i)];
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string& name = names[i];
         if (!name.empty())
             continue;
-        const std::string bare = WithoutFolder(prims[i].FileName);
+        const std::string bare = WithoutFolder(prims[i]->FileName);
         const auto dot = bare.find_last_of('.');
         const std::string ext = dot == std::string::npos ? std::string() : bare.substr(dot);
         std::string stem = bare.substr(0, bare.size() - ext.size());
@@ -77,55 +77,97 @@ std::vector<std::string> FilePrimNames(const TScPrims& prims)
     return names;
 }
 
-// Appends the object's element with its prim reference set to primName. The
-// element comes from the object itself; only its one "sculpted_prim" line is
-// replaced, which is safe because all text inside the element is escaped and so
-// "<sculpted_prim>" can only be that tag.
-void AppendObjectElement(std::string& out, const TScObject& obj, const std::string& projectFile,
-    const std::string& primName)
+// Replaces the name line of the element's texture block by name.
+void SetTextureName(std::string& element, const std::string& name)
 {
-    const std::string text = obj.WriteXml(projectFile);
+    const std::string_view open = "\r\n<texture>\r\n<name>";
+    const std::string_view close = "</name>\r\n";
+    const auto at = element.find(open);
+    const auto end = at == std::string::npos ? at : element.find(close, at + open.size());
+    if (end == std::string::npos)
+        return;
+    element.replace(
+        at, end + close.size() - at, "\r\n<texture>\r\n" + XmlElement("name", name) + "\r\n");
+}
+
+// The object's element with its prim reference set to primName. The element comes
+// from the object itself; only its one "sculpted_prim" line is replaced, which is
+// safe because all text inside the element is escaped and so "<sculpted_prim>" (or
+// "<texture>") can only be that tag.
+std::string ObjectElement(const TScObject& obj, const std::string& projectFile,
+    const std::string& primName, bool absoluteTextures)
+{
+    std::string text = obj.WriteXml(projectFile);
     const std::string_view tag = "\r\n<sculpted_prim>";
     const auto begin = text.find(tag);
     const auto end = begin == std::string::npos ? begin : text.find(kCrLf, begin + 2);
-    if (end == std::string::npos) {
-        out += text;
-        return;
+    if (end == std::string::npos)
+        return text;
+    text.replace(begin + 2, end - begin - 2, XmlElement("sculpted_prim", primName));
+    const std::string& texture = obj.Texture.TextureFile;
+    if (texture.empty())
+        return text;
+    const QString textureName = QString::fromStdString(texture);
+    if (absoluteTextures) {
+        SetTextureName(text, QFileInfo(textureName).absoluteFilePath().toStdString());
+        return text;
     }
-    out.append(text, 0, begin + 2);
-    out += XmlElement("sculpted_prim", primName);
-    const std::size_t rest = out.size();
-    out.append(text, end, std::string::npos);
     // The object writes only pictures that exist; a missing one keeps its reference
     // here, since the picture may be copied in later and the export keeps it too.
-    const std::string& texture = obj.Texture.TextureFile;
-    const QString textureName = QString::fromStdString(texture);
-    if (texture.empty() || QFileInfo(textureName).isFile())
-        return;
-    const std::string_view empty = "\r\n<texture>\r\n<name></name>\r\n";
-    const auto at = out.find(empty, rest);
-    if (at == std::string::npos)
-        return;
+    if (QFileInfo(textureName).isFile())
+        return text;
     const QDir projectDir = QFileInfo(QString::fromStdString(projectFile)).absoluteDir();
-    const std::string relative =
-        projectDir.relativeFilePath(QFileInfo(textureName).absoluteFilePath()).toStdString();
-    out.replace(at, empty.size(), "\r\n<texture>\r\n" + XmlElement("name", relative) + "\r\n");
+    SetTextureName(
+        text, projectDir.relativeFilePath(QFileInfo(textureName).absoluteFilePath()).toStdString());
+    return text;
 }
 
-std::string ProjectText(
-    const TScObjects& project, const std::string& fileName, const std::string& author)
+} // namespace
+
+TProjectXmlSnapshot TakeProjectXmlSnapshot(
+    const TScObjects& project, const std::string& fileName, bool absoluteTextures)
 {
-    const TScPrims& prims = project.Prims();
+    // Only the prims some object uses, in cache order.
+    const TScPrims& cache = project.Prims();
+    std::vector<const TScPrim*> prims;
+    prims.reserve(static_cast<std::size_t>(cache.Count()));
+    for (int k = 0; k < cache.Count(); ++k)
+        for (int i = 0; i < project.Count(); ++i)
+            if (&project[i].Prim() == &cache[k]) {
+                prims.push_back(&cache[k]);
+                break;
+            }
     const std::vector<std::string> names = FilePrimNames(prims);
 
-    std::size_t estimate = 256;
-    for (int i = 0; i < prims.Count(); ++i) {
-        // About 72 bytes per value line.
-        const auto points = static_cast<std::size_t>(std::max(prims[i].Width, 0)) *
-            static_cast<std::size_t>(std::max(prims[i].Height, 0));
-        estimate += points * 72 + 128;
+    TProjectXmlSnapshot snapshot;
+    snapshot.Prims.reserve(prims.size());
+    for (std::size_t k = 0; k < prims.size(); ++k)
+        snapshot.Prims.push_back({names[k], prims[k]->StitchType, prims[k]->Grid});
+    snapshot.Objects.reserve(static_cast<std::size_t>(project.Count()));
+    for (int i = 0; i < project.Count(); ++i) {
+        const TScObject& obj = project[i];
+        std::string primName = WithoutFolder(obj.Prim().FileName);
+        for (std::size_t k = 0; k < prims.size(); ++k)
+            if (prims[k] == &obj.Prim()) {
+                primName = names[k];
+                break;
+            }
+        snapshot.Objects.push_back(ObjectElement(obj, fileName, primName, absoluteTextures));
     }
-    estimate += static_cast<std::size_t>(project.Count()) * 640;
+    return snapshot;
+}
+
+std::string ProjectXmlText(const TProjectXmlSnapshot& snapshot, const std::string& author)
+{
+    std::size_t estimate = 256;
+    for (const TProjectXmlSnapshot::TPrim& prim : snapshot.Prims) {
+        // About 72 bytes per value line.
+        const std::size_t rows = prim.Grid.size();
+        const std::size_t columns = rows > 0 ? prim.Grid[0].size() : 0;
+        estimate += rows * columns * 72 + 128;
+    }
+    for (const std::string& obj : snapshot.Objects)
+        estimate += obj.size() + 2;
 
     std::string out;
     out.reserve(estimate);
@@ -137,27 +179,18 @@ std::string ProjectText(
     line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     line(std::string("<document version=\"") + kProjectXmlVersion + "\">");
     line(XmlElement("author", author));
-    if (prims.Count() > 0) {
+    if (!snapshot.Prims.empty()) {
         line(XmlOpen("sculpted_prims"));
-        for (int i = 0; i < prims.Count(); ++i) {
-            const TScPrim& prim = prims[i];
-            out +=
-                SculptedPrimXmlText(names[static_cast<std::size_t>(i)], prim.StitchType, prim.Grid);
+        for (const TProjectXmlSnapshot::TPrim& prim : snapshot.Prims) {
+            out += SculptedPrimXmlText(prim.Name, prim.StitchType, prim.Grid);
             out += kCrLf;
         }
         line(XmlClose("sculpted_prims"));
     }
-    if (project.Count() > 0) {
+    if (!snapshot.Objects.empty()) {
         line(XmlOpen("objects"));
-        for (int i = 0; i < project.Count(); ++i) {
-            const TScObject& obj = project[i];
-            std::string primName = WithoutFolder(obj.Prim().FileName);
-            for (int k = 0; k < prims.Count(); ++k)
-                if (&prims[k] == &obj.Prim()) {
-                    primName = names[static_cast<std::size_t>(k)];
-                    break;
-                }
-            AppendObjectElement(out, obj, fileName, primName);
+        for (const std::string& obj : snapshot.Objects) {
+            out += obj;
             out += kCrLf;
         }
         line(XmlClose("objects"));
@@ -165,6 +198,8 @@ std::string ProjectText(
     line(XmlClose("document"));
     return out;
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // Reading
@@ -460,7 +495,8 @@ TScWriteResult SaveXmlProject(TScObjects& project, const std::string& fileName,
         // A file the reader refuses would lose the project on the next open; the
         // open project, unsaved, is still whole.
         RequireLoadable(project, limits);
-        const std::string text = ProjectText(project, fileName, author);
+        const std::string text =
+            ProjectXmlText(TakeProjectXmlSnapshot(project, fileName), author);
         if (text.size() > limits.MaxXmlSize)
             throw TScError("The project file would be too large to load " +
                 TooLargeFileText(text.size(), limits.MaxXmlSize) + kNotSavedTooLarge);

@@ -12,8 +12,30 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 inline constexpr const char* kProjectXmlVersion = "ROSKA PROJECT Project DATA Ver 1.0";
+
+// What a project XML file of a project holds, copied out of it: the grids of the
+// prims its objects use, under the names the file gives them, and each object's
+// element. Taking it is cheap next to building the text, which may then be done on
+// another thread while the project goes on changing.
+struct TProjectXmlSnapshot {
+    struct TPrim {
+        std::string Name;
+        TStitchType StitchType = stSphere;
+        TADbl3D Grid;
+    };
+    std::vector<TPrim> Prims;
+    std::vector<std::string> Objects;
+};
+
+// The snapshot for a project file named fileName: texture names are relative to
+// its folder, or with absoluteTextures full paths (for a copy kept elsewhere).
+TProjectXmlSnapshot TakeProjectXmlSnapshot(
+    const TScObjects& project, const std::string& fileName, bool absoluteTextures = false);
+// The file's text: UTF-8 with byte order mark and CR LF line ends.
+std::string ProjectXmlText(const TProjectXmlSnapshot& snapshot, const std::string& author = {});
 
 // Writes project to fileName as UTF-8 with byte order mark and CR LF line ends,
 // through a temporary file that replaces fileName only when complete. Prims no

@@ -369,6 +369,7 @@ TEST(SetupDlg, EveryControlRoundTripsItsSetting)
     in.MaximizeWithSymmetry = true;
     in.SmartScrollBar = true;
     in.MaxObjects = 7;
+    in.AutosaveSeconds = 15;
     in.PreViewWidth = 300;
     in.PreViewPaneScaleFactor = 1.5;
     in.EditScaleFactor = 1.07;
@@ -393,6 +394,7 @@ TEST(SetupDlg, EveryControlRoundTripsItsSetting)
     EXPECT_EQ(out.MaximizeWithSymmetry, in.MaximizeWithSymmetry);
     EXPECT_EQ(out.SmartScrollBar, in.SmartScrollBar);
     EXPECT_EQ(out.MaxObjects, in.MaxObjects);
+    EXPECT_EQ(out.AutosaveSeconds, in.AutosaveSeconds);
     EXPECT_EQ(out.PreViewWidth, in.PreViewWidth);
     EXPECT_DOUBLE_EQ(out.PreViewPaneScaleFactor, in.PreViewPaneScaleFactor);
     EXPECT_DOUBLE_EQ(out.EditScaleFactor, in.EditScaleFactor);
@@ -422,6 +424,7 @@ TEST(SetupDlg, SetDefaultChangesOnlyTheControlsUntilOk)
     current.SmartScrollBar = true;
     current.FileOverWrite = true;
     current.MaxObjects = 3;
+    current.AutosaveSeconds = 0;
     TSetupDlg dlg;
     WhenOpen([&] {
         dlg.DefaultButton->click();
@@ -450,6 +453,7 @@ TEST(SetupDlg, SetDefaultChangesOnlyTheControlsUntilOk)
     EXPECT_DOUBLE_EQ(out->EditScaleMax, 100000);
     EXPECT_EQ(out->PointerSize, 3);
     EXPECT_EQ(out->MaxObjects, 32);
+    EXPECT_EQ(out->AutosaveSeconds, 60);
     EXPECT_DOUBLE_EQ(out->VisibleObjectAlpha, 0);
 }
 

@@ -86,6 +86,7 @@ bool SameSettings(const TSettings& a, const TSettings& b, std::string& diff)
     ORIVEN_CMP(SaveLOD);
     ORIVEN_CMP(SaveCubePhisics);
     ORIVEN_CMP(UploaderNames);
+    ORIVEN_CMP(AutosaveSeconds);
     ORIVEN_CMP(MaximizedWindow);
 #undef ORIVEN_CMP
     return diff.empty();
@@ -126,6 +127,7 @@ TEST_F(SettingsTest, EmptyStoreGivesTheDefaults)
     EXPECT_FALSE(s.SaveLOD);
     EXPECT_TRUE(s.SaveCubePhisics);
     EXPECT_FALSE(s.UploaderNames);
+    EXPECT_EQ(60, s.AutosaveSeconds);
     EXPECT_FALSE(s.MaximizedWindow);
     EXPECT_FALSE(QFile::exists(path_)); // loading never creates the store
 }
@@ -166,6 +168,9 @@ TEST_F(SettingsTest, StoredValuesAreClampedOnLoad)
         {"Setup/Grid Radian", 0, &TSettings::GridRadian, nullptr, 1},
         {"Setup/Grid Radian", 1000, &TSettings::GridRadian, nullptr, 360},
         {"Collada/Optimize Mesh", 7, &TSettings::OptimizeMesh, nullptr, 2},
+        {"Setup/Autosave Seconds", -5, &TSettings::AutosaveSeconds, nullptr, 0},
+        {"Setup/Autosave Seconds", 0, &TSettings::AutosaveSeconds, nullptr, 0},
+        {"Setup/Autosave Seconds", 86400, &TSettings::AutosaveSeconds, nullptr, 3600},
         {"Setup/Edit Scale Factor", 0.5, nullptr, &TSettings::EditScaleFactor, 1.0},
         {"Setup/Edit Scale Max", 5e6, nullptr, &TSettings::EditScaleMax, 1e6},
         {"Setup/Grid Width", 0.0001, nullptr, &TSettings::GridWidth, 0.001},
@@ -268,6 +273,7 @@ TEST_F(SettingsTest, NonDefaultValuesRoundTrip)
     s.SaveLOD = true;
     s.SaveCubePhisics = false;
     s.UploaderNames = true;
+    s.AutosaveSeconds = 5;
     s.MaximizedWindow = false; // written from the argument instead
     Settings = s;
     SaveSettings(true);

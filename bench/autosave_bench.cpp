@@ -1,0 +1,105 @@
+// Timing of the recovery copy: the snapshot the editor takes on its user-interface
+// thread, and the text and atomic write its worker thread does, for projects of
+// 32 objects, each on its own prim of 33 x 33 or 257 x 257 points; and the check
+// of a copy at start-up.
+#include "core/uSettings.h"
+#include "project/uScObjects.h"
+#include "project/uScRecoveryCopy.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kObjects = 32;
+
+TADbl3D SphereGrid(int side, int seed)
+{
+    TADbl3D g;
+    NewGrid(g, side, side);
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) {
+            const double u = 2 * M_PI * c / (side - 1), v = M_PI * r / (side - 1);
+            g[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = {
+                0.9 * std::sin(v) * std::cos(u), 0.9 * std::sin(v) * std::sin(u),
+                0.9 * std::cos(v) + 0.01 * seed / kObjects};
+        }
+    return g;
+}
+
+struct TBenchProject {
+    explicit TBenchProject(int side)
+    {
+        Settings.MaxObjects = 0;
+        for (int i = 0; i < kObjects; ++i) {
+            const std::string name = "prim" + std::to_string(i) + ".tga";
+            Prims.AddLoaded(name, stSphere, SphereGrid(side, i));
+            TScObject* obj = Project.AddObject("", name, Prims.FindByName(name), stSphere);
+            obj->Position = {0.5 * i, 0.1 * i, 0};
+            obj->SetRotation(QuatFromEulerDeg({3.0 * i, 5.0 * i, 7.0 * i}));
+        }
+        Info.ProjectFile = "/home/user/projects/bench.xml";
+        Info.TimeMs = 1796000000000;
+    }
+    TScPrims Prims;
+    TScObjects Project{Prims, true};
+    TRecoveryInfo Info;
+};
+
+// On the user-interface thread: the copy of the grids and the objects' elements.
+void BM_RecoverySnapshot(benchmark::State& state)
+{
+    TBenchProject p(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        TRecoverySnapshot snapshot = TakeRecoverySnapshot(p.Project, p.Info);
+        benchmark::DoNotOptimize(snapshot.Project.Prims.data());
+    }
+}
+BENCHMARK(BM_RecoverySnapshot)->Arg(33)->Arg(257)->Unit(benchmark::kMillisecond);
+
+// On the worker: the text, its check sum, and the write through a temporary file
+// renamed into place.
+void BM_RecoveryWrite(benchmark::State& state)
+{
+    TBenchProject p(static_cast<int>(state.range(0)));
+    const TRecoverySnapshot snapshot = TakeRecoverySnapshot(p.Project, p.Info);
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("copy.xml").toStdString();
+    for (auto _ : state)
+        WriteRecoveryCopy(snapshot, path);
+    state.counters["bytes"] = static_cast<double>(RecoveryCopyText(snapshot).size());
+}
+BENCHMARK(BM_RecoveryWrite)->Arg(33)->Arg(257)->Unit(benchmark::kMillisecond);
+
+// At start-up: reading a copy and checking it is whole.
+void BM_RecoveryCheck(benchmark::State& state)
+{
+    TBenchProject p(static_cast<int>(state.range(0)));
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("copy.xml").toStdString();
+    WriteRecoveryCopy(TakeRecoverySnapshot(p.Project, p.Info), path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadRecoveryCopy(path).Objects);
+}
+// Only the small project: a copy of 32 grids of 257 x 257 is larger than the
+// project reader takes (kMaxProjectXmlSize), like the project file itself.
+BENCHMARK(BM_RecoveryCheck)->Arg(33)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Objects draw their grid images, which needs a GUI application; no window is shown.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
