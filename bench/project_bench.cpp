@@ -6,10 +6,9 @@
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
+#include <malloc.h>
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,16 +50,13 @@ void EditWholeGrid(TScObjects& project, int index)
     project[index].Recompute();
 }
 
-// The process's resident memory: what the steps cost the user, whatever holds it.
-double ResidentBytes()
+// The bytes the process has allocated and not freed (all of malloc's arenas and
+// its mapped blocks): what steps hold, unlike the resident size, which freed
+// memory the allocator keeps for reuse hides.
+double HeapBytes()
 {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
 benchmark::Counter Bytes(double bytes)
@@ -90,7 +86,7 @@ void BM_RecordUndoAfterNudge(benchmark::State& state)
 }
 BENCHMARK(BM_RecordUndoAfterNudge)->Arg(kSide)->Arg(257)->Unit(benchmark::kMicrosecond);
 
-// What steps add to the resident memory: one step after a nudge of all objects,
+// What steps add to the heap: one step after a nudge of all objects,
 // one after an edit of one whole grid, and the 32 steps of the full ring after
 // nudges (the first of them holding the whole project).
 void BM_UndoStepMemory(benchmark::State& state)
@@ -102,28 +98,28 @@ void BM_UndoStepMemory(benchmark::State& state)
             TBenchProject p(side);
             p.History.RecordUndo();
             Nudge(p.Project);
-            double before = ResidentBytes();
+            double before = HeapBytes();
             p.History.RecordUndo();
-            nudge = ResidentBytes() - before;
+            nudge = HeapBytes() - before;
             EditWholeGrid(p.Project, 5);
-            before = ResidentBytes();
+            before = HeapBytes();
             p.History.RecordUndo();
-            gridEdit = ResidentBytes() - before;
+            gridEdit = HeapBytes() - before;
         }
         {
             TBenchProject p(side);
-            const double before = ResidentBytes();
+            const double before = HeapBytes();
             p.History.RecordUndo();
             for (int i = 1; i < kUndoSlotCount; ++i) {
                 Nudge(p.Project);
                 p.History.RecordUndo();
             }
-            ring = ResidentBytes() - before;
+            ring = HeapBytes() - before;
         }
     }
-    state.counters["nudge_step_rss"] = Bytes(nudge);
-    state.counters["grid_edit_step_rss"] = Bytes(gridEdit);
-    state.counters["ring_of_nudges_rss"] = Bytes(ring);
+    state.counters["nudge_step_bytes"] = Bytes(nudge);
+    state.counters["grid_edit_step_bytes"] = Bytes(gridEdit);
+    state.counters["ring_of_nudges_bytes"] = Bytes(ring);
 }
 BENCHMARK(BM_UndoStepMemory)
     ->Arg(kSide)
