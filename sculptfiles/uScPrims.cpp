@@ -116,6 +116,11 @@ TScPrim& TScPrims::AddCopy(const TScPrim& prim)
     return copy;
 }
 
+TScPrim& TScPrims::AddGrid(const std::string& fileName, TStitchType stitchType, const TADbl3D& grid)
+{
+    return Append(std::make_unique<TScPrim>(fileName, grid, stitchType));
+}
+
 void TScPrims::Release(const std::string& fileName)
 {
     const int index = IndexOfName(fileName);
