@@ -93,6 +93,7 @@ void BM_UndoStepMemory(benchmark::State& state)
 {
     const int side = static_cast<int>(state.range(0));
     double nudge = 0, gridEdit = 0, ring = 0;
+    double nudgeHeld = 0, gridEditHeld = 0, ringHeld = 0; // as the history counts them
     for (auto _ : state) {
         {
             TBenchProject p(side);
@@ -101,10 +102,12 @@ void BM_UndoStepMemory(benchmark::State& state)
             double before = HeapBytes();
             p.History.RecordUndo();
             nudge = HeapBytes() - before;
+            nudgeHeld = static_cast<double>(p.History.StepBytes(p.History.UndoPos()));
             EditWholeGrid(p.Project, 5);
             before = HeapBytes();
             p.History.RecordUndo();
             gridEdit = HeapBytes() - before;
+            gridEditHeld = static_cast<double>(p.History.StepBytes(p.History.UndoPos()));
         }
         {
             TBenchProject p(side);
@@ -115,20 +118,21 @@ void BM_UndoStepMemory(benchmark::State& state)
                 p.History.RecordUndo();
             }
             ring = HeapBytes() - before;
+            ringHeld = static_cast<double>(p.History.HeldBytes());
         }
     }
     state.counters["nudge_step_bytes"] = Bytes(nudge);
     state.counters["grid_edit_step_bytes"] = Bytes(gridEdit);
     state.counters["ring_of_nudges_bytes"] = Bytes(ring);
+    state.counters["nudge_step_held"] = Bytes(nudgeHeld);
+    state.counters["grid_edit_step_held"] = Bytes(gridEditHeld);
+    state.counters["ring_of_nudges_held"] = Bytes(ringHeld);
 }
-BENCHMARK(BM_UndoStepMemory)
-    ->Arg(kSide)
-    ->Arg(257)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoStepMemory)->Arg(kSide)->Arg(257)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The same data as one undo step (prim grids, world points, selection,
-// locks, line flags) copied into fresh containers that replace the previous copy.
+// A whole copy of the data an undo step held when it copied everything (prim
+// grids, world points, selection, locks, line flags) into fresh containers that
+// replace the previous copy: the yardstick of BM_RecordUndo.
 void BM_PlainCopyOfUndoData(benchmark::State& state)
 {
     TBenchProject p;
