@@ -3,8 +3,17 @@
 #include "core/uSettings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <utility>
+
+void TScPrim::Touch()
+{
+    // Shared by every prim of the process, so that a version never names two
+    // grids, not even across caches or after a prim is freed.
+    static std::atomic<std::uint64_t> last{0};
+    FVersion = last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 const char* StitchTypeUpperName(TStitchType t)
 {
@@ -57,6 +66,7 @@ TScPrim::TScPrim(std::string fileName, const TADbl3D& grid, TStitchType stitchTy
 
 void TScPrim::ClampToRange()
 {
+    Touch();
     // Selections rather than branches, so that the compiler can take several
     // coordinates at once.
     for (auto& row : Grid)
@@ -96,6 +106,7 @@ bool TScPrim::FitToRange(TDbl3D& maxCorner, TDbl3D& minCorner)
         minCorner = fullMin;
         return false;
     }
+    Touch();
     for (int a = 0; a < 3; ++a) {
         const double d = maxCorner[a] - minCorner[a];
         if (!(d > 0.0))
@@ -109,6 +120,7 @@ bool TScPrim::FitToRange(TDbl3D& maxCorner, TDbl3D& minCorner)
 
 void TScPrim::ApplyStitching()
 {
+    Touch();
     if (Width <= 0 || Height <= 0)
         return;
     const std::size_t w = static_cast<std::size_t>(Width);

@@ -37,10 +37,22 @@ public:
     void Conform();
     bool Normalize(TDbl3D& maxCorner, TDbl3D& minCorner);
 
+    // Names the grid's content: a number no other grid of the process had, taken
+    // anew whenever the grid may have changed. Every grid edit ends with Conform
+    // (or Normalize), which takes one; a writer that leaves conforming to its
+    // caller calls Touch. Undo steps share the grid of a version they have seen.
+    std::uint64_t Version() const { return FVersion; }
+    void Touch();
+    // For a restored prim whose grid is the one recorded under version.
+    void SetVersion(std::uint64_t version) { FVersion = version; }
+
     std::int32_t RefCount = 0;
     std::string FileName;
     TStitchType StitchType = stSphere;
     std::int32_t Width = 0;
     std::int32_t Height = 0;
     TADbl3D Grid;
+
+private:
+    std::uint64_t FVersion = 0;
 };

@@ -212,6 +212,100 @@ TScObject::TScObject(const TScObject& source, bool withImage, TScPrimHold prim)
         Texture.Image.emplace();
 }
 
+TScObject::TScObject(const TScObjectState& state, bool withImage, TScPrimHold prim)
+    : FPrim(std::move(prim))
+{
+    if (!FPrim)
+        throw TScError("An object needs a sculpt prim.");
+    FWidth = std::max(0, Prim().Width);
+    FHeight = std::max(0, Prim().Height);
+    if (FWidth != state.Width || FHeight != state.Height || !state.PointSelected ||
+        !state.PointLocked)
+        throw TScError("The sculpt prim of \"" + state.Name + "\" has another size.");
+    Name = state.Name;
+    Visible = state.Visible;
+    Locked = state.Locked;
+    PointEdit = state.PointEdit;
+    Selected = state.Selected;
+    Archived = state.Archived;
+    SelCol = state.SelCol;
+    SelRow = state.SelRow;
+    SelPointCount = state.SelPointCount;
+    Position = state.Position;
+    Scale = state.Scale;
+    Rotation = state.Rotation;
+    InvRotation = state.InvRotation;
+    Texture.TextureFile = state.TextureFile;
+    Texture.CacheFile = state.CacheFile;
+    Texture.OffsetU = state.OffsetU;
+    Texture.OffsetV = state.OffsetV;
+    Texture.RepeatU = state.RepeatU;
+    Texture.RepeatV = state.RepeatV;
+    Texture.FlipX = state.FlipX;
+    Texture.FlipY = state.FlipY;
+    ColLines = state.ColLines;
+    RowLines = state.RowLines;
+    PointSelected = *state.PointSelected;
+    PointLocked = *state.PointLocked;
+    NewGrid(WorldPoints, FWidth, FHeight);
+    FillAT3B(SurfacePoints, FWidth, FHeight, false);
+    NewGrid2D(ScreenPoints, FWidth, FHeight);
+    if (withImage)
+        Texture.Image.emplace();
+}
+
+TScObjectState TScObject::SavedState(const TScObjectState* previous) const
+{
+    TScObjectState s;
+    s.Name = Name;
+    s.Visible = Visible;
+    s.Locked = Locked;
+    s.PointEdit = PointEdit;
+    s.Selected = Selected;
+    s.Archived = Archived;
+    s.SelCol = SelCol;
+    s.SelRow = SelRow;
+    s.SelPointCount = SelPointCount;
+    s.Width = FWidth;
+    s.Height = FHeight;
+    s.Position = Position;
+    s.Scale = Scale;
+    s.Rotation = Rotation;
+    s.InvRotation = InvRotation;
+    s.TextureFile = Texture.TextureFile;
+    s.CacheFile = Texture.CacheFile;
+    s.OffsetU = Texture.OffsetU;
+    s.OffsetV = Texture.OffsetV;
+    s.RepeatU = Texture.RepeatU;
+    s.RepeatV = Texture.RepeatV;
+    s.FlipX = Texture.FlipX;
+    s.FlipY = Texture.FlipY;
+    s.ColLines = ColLines;
+    s.RowLines = RowLines;
+    auto share = [](const std::shared_ptr<const TAT3B>& was, const TAT3B& now) {
+        return was && *was == now ? was : std::make_shared<const TAT3B>(now);
+    };
+    s.PointSelected = share(previous ? previous->PointSelected : nullptr, PointSelected);
+    s.PointLocked = share(previous ? previous->PointLocked : nullptr, PointLocked);
+    return s;
+}
+
+bool TScObject::SameState(const TScObjectState& s) const
+{
+    // The per-vertex arrays last: a moved object differs in its first fields.
+    return s.Width == FWidth && s.Height == FHeight && s.Position == Position && s.Scale == Scale &&
+        s.Rotation == Rotation && s.InvRotation == InvRotation && s.Visible == Visible &&
+        s.Locked == Locked && s.PointEdit == PointEdit && s.Selected == Selected &&
+        s.Archived == Archived && s.SelCol == SelCol && s.SelRow == SelRow &&
+        s.SelPointCount == SelPointCount && s.Name == Name &&
+        s.TextureFile == Texture.TextureFile && s.CacheFile == Texture.CacheFile &&
+        s.OffsetU == Texture.OffsetU && s.OffsetV == Texture.OffsetV &&
+        s.RepeatU == Texture.RepeatU && s.RepeatV == Texture.RepeatV && s.FlipX == Texture.FlipX &&
+        s.FlipY == Texture.FlipY && s.ColLines == ColLines && s.RowLines == RowLines &&
+        s.PointSelected && *s.PointSelected == PointSelected && s.PointLocked &&
+        *s.PointLocked == PointLocked;
+}
+
 void TScObject::AllocateArrays()
 {
     NewGrid(WorldPoints, FWidth, FHeight);

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,40 @@ struct TTexture {
     bool FlipY = false;
 };
 
+// What an undo step keeps of an object: the state CopyStateFrom copies but the
+// world points and box corners, which Recompute derives from it and the prim's
+// grid. The per-vertex arrays are immutable and shared by the states that have
+// them equal, so a state that changed only in its fields costs only those.
+struct TScObjectState {
+    std::string Name;
+    bool Visible = true;
+    bool Locked = false;
+    bool PointEdit = false;
+    bool Selected = false;
+    bool Archived = true;
+    std::int32_t SelCol = 0;
+    std::int32_t SelRow = 0;
+    std::int32_t SelPointCount = 0;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    TDbl3D Position{0.0, 0.0, 0.0};
+    TDbl3D Scale{1.0, 1.0, 1.0};
+    TDblQuat Rotation = kIdentityQuat;
+    TDblQuat InvRotation = kIdentityQuat;
+    std::string TextureFile;
+    std::string CacheFile;
+    double OffsetU = 0.0;
+    double OffsetV = 0.0;
+    double RepeatU = 1.0;
+    double RepeatV = 1.0;
+    bool FlipX = false;
+    bool FlipY = false;
+    TELine ColLines;
+    TELine RowLines;
+    std::shared_ptr<const TAT3B> PointSelected;
+    std::shared_ptr<const TAT3B> PointLocked;
+};
+
 inline constexpr double kMinObjectScale = 0.01;
 inline constexpr double kMaxObjectScale = 10.0;
 // Pixels per grid cell of the texture image.
@@ -50,6 +85,9 @@ public:
     // A copy of source's saved state (see CopyStateFrom) on prim, which must have
     // source's grid size; nothing is recomputed and the image is left to be drawn.
     TScObject(const TScObject& source, bool withImage, TScPrimHold prim);
+    // An object with state on prim, which must have state's grid size; the derived
+    // geometry is sized but left to Recompute, and the image left to be drawn.
+    TScObject(const TScObjectState& state, bool withImage, TScPrimHold prim);
     TScObject(const TScObject&) = delete;
     TScObject& operator=(const TScObject&) = delete;
 
@@ -98,6 +136,11 @@ public:
     // Copies the state an undo step keeps: flags, selection counts, transform,
     // texture settings and the per-vertex arrays (not the image, not the 2D data).
     void CopyStateFrom(const TScObject& source);
+    // The state an undo step keeps; its per-vertex arrays are previous's (when
+    // given) where they are equal, else copies.
+    TScObjectState SavedState(const TScObjectState* previous) const;
+    // Whether SavedState would equal state, arrays compared by content.
+    bool SameState(const TScObjectState& state) const;
 
     TScPrim& Prim() const { return *FPrim.Get(); }
     TScPrims& PrimCache() const { return *FPrim.Cache(); }

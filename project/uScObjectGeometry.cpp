@@ -628,6 +628,7 @@ void TScObject::SetPointFromScreen(const TViewSide& side, int row, int col)
         const double s = std::max(Scale[i], kMinObjectScale);
         g[i] = (local[i] * 2.0 / s + 1.0) * kHalfSpan + kSculptMin;
     }
+    Prim().Touch();
 }
 
 void TScObject::RescaleToRange(const TDbl3D& maxCorner, const TDbl3D& minCorner)

@@ -97,11 +97,20 @@ void TScObjects::CopyFrom(TScObjects& source, TCopyMode mode)
 {
     if (&source == this)
         return;
-    TScPrims& target = *FPrims;
-    if (&target == &source.Prims())
+    if (FPrims == &source.Prims())
         throw TScError("A project cannot be copied into another project on its prim cache.");
-    // Refilling frees or overwrites every prim of the target cache: a hold from
-    // anywhere but this collection's objects would be left on a changed or freed prim.
+    CheckOwnHolds();
+    if (mode == TCopyMode::Swap)
+        SwapInCopy(source);
+    else
+        RefillFrom(source);
+}
+
+void TScObjects::CheckOwnHolds() const
+{
+    // Replacing frees or overwrites every prim of the cache: a hold from anywhere
+    // but this collection's objects would be left on a changed or freed prim.
+    const TScPrims& target = *FPrims;
     std::unordered_map<const TScPrim*, int> ownHolds;
     for (const auto& obj : FItems)
         ++ownHolds[&obj->Prim()];
@@ -110,15 +119,22 @@ void TScObjects::CopyFrom(TScObjects& source, TCopyMode mode)
         if (target[i].RefCount > (it == ownHolds.end() ? 0 : it->second))
             throw TScError("The sculpt prim \"" + target[i].FileName + "\" is still in use.");
     }
-    if (mode == TCopyMode::Swap)
-        SwapInCopy(source);
-    else
-        RefillFrom(source);
+}
+
+void TScObjects::SwapInProject(TScPrims& fresh, std::vector<std::unique_ptr<TScObject>>& items)
+{
+    CheckOwnHolds();
+    std::vector<TScPrim*> itemPrims;
+    itemPrims.reserve(items.size());
+    for (const auto& obj : items)
+        itemPrims.push_back(&obj->Prim());
+    RecomputeEach(ObjectsWhere(items, [](const TScObject&) { return true; }));
+    CommitSwap(fresh, items, itemPrims);
+    UpdateFrame(true);
 }
 
 void TScObjects::SwapInCopy(TScObjects& source)
 {
-    TScPrims& target = *FPrims;
     TScPrims fresh;
     TScPrimTbl table;
     source.Prims().Snapshot(fresh, table);
@@ -142,8 +158,16 @@ void TScObjects::SwapInCopy(TScObjects& source)
             std::make_unique<TScObject>(src, FWithImages, TScPrimHold::Take(fresh, *copy)));
         itemPrims.push_back(copy);
     }
+    CommitSwap(fresh, items, itemPrims);
+    // The old objects, holding nothing now, go with items and their prims with fresh.
+}
 
-    // From here on nothing allocates. The holds move with the prims from one cache to
+void TScObjects::CommitSwap(TScPrims& fresh, std::vector<std::unique_ptr<TScObject>>& items,
+    const std::vector<TScPrim*>& itemPrims) noexcept
+{
+    TScPrims& target = *FPrims;
+    const std::size_t count = items.size();
+    // Nothing allocates here. The holds move with the prims from one cache to
     // the other: detached first, so that no count goes through a cache that no longer
     // has the prim, then taken again on the cache that now has it.
     for (auto& obj : items)
@@ -155,7 +179,6 @@ void TScObjects::SwapInCopy(TScObjects& source)
         items[i]->FPrim = TScPrimHold::Take(target, *itemPrims[i]);
     FItems.swap(items);
     UpdateSelection();
-    // The old objects, holding nothing now, go with items and their prims with fresh.
 }
 
 void TScObjects::RefillFrom(TScObjects& source)
@@ -176,6 +199,7 @@ void TScObjects::RefillFrom(TScObjects& source)
                 t.FileName = f.FileName;
                 t.StitchType = f.StitchType;
                 t.Grid = f.Grid;
+                t.Touch();
                 table.push_back({&from[i], &t});
             }
         } else {

@@ -55,6 +55,12 @@ public:
     // nothing, when something besides this collection's objects holds a prim of
     // Prims(); other failures as mode says.
     void CopyFrom(TScObjects& source, TCopyMode mode = TCopyMode::Swap);
+    // Replaces this collection's objects by items (which hold prims of fresh) and
+    // Prims()'s prims by fresh's, after recomputing the items' derived geometry for
+    // the current side; fresh is left with the old prims. Raises TScError when
+    // something besides this collection's objects holds a prim of Prims(); any
+    // failure changes nothing here.
+    void SwapInProject(TScPrims& fresh, std::vector<std::unique_ptr<TScObject>>& items);
     // Frees the object (its prim is freed only when nothing else holds it).
     // The selection is refreshed, so Active never refers to a freed object.
     void DeleteObject(int index);
@@ -102,7 +108,12 @@ public:
     TDbl2D FrameCentre{0.0, 0.0};
 
 private:
+    void CheckOwnHolds() const;
     void SwapInCopy(TScObjects& source);
+    // The end of a swap, which cannot fail: items (holding the prims itemPrims of
+    // fresh) and fresh's prims replace this collection's objects and prims.
+    void CommitSwap(TScPrims& fresh, std::vector<std::unique_ptr<TScObject>>& items,
+        const std::vector<TScPrim*>& itemPrims) noexcept;
     void RefillFrom(TScObjects& source);
 
     TScPrims* FPrims;

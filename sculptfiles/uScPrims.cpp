@@ -118,6 +118,18 @@ TScPrim& TScPrims::AddCopy(const TScPrim& prim)
     return copy;
 }
 
+TScPrim& TScPrims::AddGrid(const std::string& fileName, TStitchType stitchType, const TADbl3D& grid)
+{
+    // Taken as it is, not conformed again: it is the grid of a prim as it was (and
+    // conforming it again took a fifth of an undo's time).
+    auto prim = std::make_unique<TScPrim>(fileName, TADbl3D{}, stitchType);
+    prim->Grid = grid;
+    prim->Height = static_cast<std::int32_t>(grid.size());
+    prim->Width = grid.empty() ? 0 : static_cast<std::int32_t>(grid[0].size());
+    prim->Touch();
+    return Append(std::move(prim));
+}
+
 void TScPrims::Release(const std::string& fileName)
 {
     const int index = IndexOfName(fileName);

@@ -48,6 +48,10 @@ public:
     void AddLoaded(const std::string& fileName, TStitchType stitchType, const TADbl3D& grid);
     // Appends a copy of prim (name, stitching type, grid and RefCount).
     TScPrim& AddCopy(const TScPrim& prim);
+    // Appends a new prim on an exact copy of grid (RefCount 0; grid must be
+    // rectangular and is not conformed), even when a prim has its name: for
+    // rebuilding a cache as it was.
+    TScPrim& AddGrid(const std::string& fileName, TStitchType stitchType, const TADbl3D& grid);
     // Takes one hold off the prim named fileName; at 0 it is removed and freed.
     // Unknown names are ignored.
     void Release(const std::string& fileName);

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -319,6 +321,7 @@ TEST_F(ScUndo, StepsKeepObjectStateAndGrids)
     FProject[0].Archived = true;
     FProject[0].Name = "changed";
     prim.Grid[4][4] = {1, 1, 1};
+    prim.Conform(); // as every grid edit ends
     FUndo.RecordUndo();
     FUndo.Undo();
 
@@ -378,18 +381,18 @@ TEST_F(ScUndo, SharedPrimsStaySharedAndCountedExactly)
     EXPECT_EQ(FPrims.Count(), 2);
     EXPECT_EQ(FProject[0].Prim().RefCount, 2);
     EXPECT_EQ(FProject[2].Prim().RefCount, 1);
-    // Snapshots live in their own caches.
-    const TScObjects& slot = FUndo.SlotObjects(FUndo.UndoPos());
-    ASSERT_EQ(slot.Count(), 3);
-    EXPECT_EQ(&slot.Prims(), &FUndo.SlotPrims(FUndo.UndoPos()));
-    EXPECT_NE(&slot[0].Prim(), &FProject[0].Prim());
-    EXPECT_EQ(&slot[0].Prim(), &slot[1].Prim());
-    EXPECT_EQ(slot[0].Prim().RefCount, 2);
-    // Deleting a live object after an undo frees nothing a snapshot uses.
+    // Steps keep their own grids, and the sharing by prim index.
+    const TUndoStep& step = FUndo.Step(FUndo.UndoPos());
+    ASSERT_EQ(step.Objects.size(), 3u);
+    ASSERT_EQ(step.Prims.size(), 2u);
+    EXPECT_NE(step.Prims[0].Grid.get(), &FProject[0].Prim().Grid);
+    EXPECT_EQ(step.Objects[0].Prim, step.Objects[1].Prim);
+    EXPECT_NE(step.Objects[0].Prim, step.Objects[2].Prim);
+    // Deleting a live object after an undo frees nothing a step uses.
     FProject.DeleteObject(0);
     FProject.DeleteObject(0);
     EXPECT_EQ(FPrims.Count(), 1);
-    EXPECT_EQ(slot[0].Prim().Grid.size(), 5u);
+    EXPECT_EQ(step.Prims[0].Grid->size(), 5u);
 }
 
 TEST_F(ScUndo, SnapshotsHaveNoImagesAndRestoredObjectsDo)
@@ -399,7 +402,6 @@ TEST_F(ScUndo, SnapshotsHaveNoImagesAndRestoredObjectsDo)
     FUndo.RecordUndo();
     FProject[0].Position = {1, 0, 0};
     FUndo.RecordUndo();
-    EXPECT_FALSE(FUndo.SlotObjects(FUndo.UndoPos())[0].Texture.Image.has_value());
     FUndo.Undo();
     ASSERT_TRUE(FProject[0].Texture.Image.has_value());
     EXPECT_EQ(FProject[0].Texture.Image->size(), QSize(256, 128));
@@ -515,6 +517,7 @@ TEST_F(ScUndo, RunningOutOfMemoryKeepsTheLiveProjectAndSwitchesUndoOff)
             }
             project[0].Position = {1, 2, 3};
             shared.Grid[1][1] = {0.5, 0.5, 0.5};
+            shared.Conform();
             undo.RecordUndo();
             const TLiveState before = LiveState(project);
 
@@ -626,6 +629,264 @@ TEST_F(ScUndo, CopyProjectCopiesAllPrimsInOrder)
     EXPECT_EQ(prims.Count(), 2);
     EXPECT_EQ(prims[1].RefCount, 1);
     EXPECT_EQ(copy.Count(), 1);
+}
+
+// A deep copy of a project as the old whole-copy steps kept it, with its 2D data
+// projected for the current side: what an undo or redo must give back exactly.
+struct TDeepCopy {
+    explicit TDeepCopy(TScObjects& live)
+    {
+        CopyProject(live, Objects);
+        Objects.ViewChanged();
+    }
+    TScPrims Prims;
+    TScObjects Objects{Prims, false};
+};
+
+int PrimIndex(const TScObjects& project, const TScObject& obj)
+{
+    for (int i = 0; i < project.Prims().Count(); ++i)
+        if (&project.Prims()[i] == &obj.Prim())
+            return i;
+    return -1;
+}
+
+void ExpectSameProject(const TScObjects& live, const TScObjects& copy)
+{
+    ASSERT_EQ(live.Prims().Count(), copy.Prims().Count());
+    for (int i = 0; i < live.Prims().Count(); ++i) {
+        SCOPED_TRACE("prim " + std::to_string(i));
+        const TScPrim& a = live.Prims()[i];
+        const TScPrim& b = copy.Prims()[i];
+        EXPECT_EQ(a.FileName, b.FileName);
+        EXPECT_EQ(a.StitchType, b.StitchType);
+        EXPECT_EQ(a.RefCount, b.RefCount);
+        EXPECT_EQ(a.Width, b.Width);
+        EXPECT_EQ(a.Height, b.Height);
+        EXPECT_EQ(a.Grid, b.Grid);
+    }
+    ASSERT_EQ(live.Count(), copy.Count());
+    for (int i = 0; i < live.Count(); ++i) {
+        SCOPED_TRACE("object " + std::to_string(i));
+        const TScObject& a = live[i];
+        const TScObject& b = copy[i];
+        EXPECT_EQ(PrimIndex(live, a), PrimIndex(copy, b));
+        EXPECT_EQ(a.Name, b.Name);
+        EXPECT_EQ(std::vector<bool>({a.Visible, a.Locked, a.PointEdit, a.Selected, a.Archived}),
+            std::vector<bool>({b.Visible, b.Locked, b.PointEdit, b.Selected, b.Archived}));
+        EXPECT_EQ(std::vector<int>({a.SelCol, a.SelRow, a.SelPointCount}),
+            std::vector<int>({b.SelCol, b.SelRow, b.SelPointCount}));
+        EXPECT_EQ(a.Position, b.Position);
+        EXPECT_EQ(a.Scale, b.Scale);
+        EXPECT_EQ(a.Rotation, b.Rotation);
+        EXPECT_EQ(a.InvRotation, b.InvRotation);
+        EXPECT_EQ(a.Texture.TextureFile, b.Texture.TextureFile);
+        EXPECT_EQ(a.Texture.OffsetV, b.Texture.OffsetV);
+        EXPECT_EQ(a.Texture.RepeatU, b.Texture.RepeatU);
+        EXPECT_EQ(a.Texture.FlipY, b.Texture.FlipY);
+        EXPECT_EQ(a.PointSelected, b.PointSelected);
+        EXPECT_EQ(a.PointLocked, b.PointLocked);
+        EXPECT_EQ(a.RowLines, b.RowLines);
+        EXPECT_EQ(a.ColLines, b.ColLines);
+        // The derived data, recomputed by the restore, to the bit.
+        EXPECT_EQ(a.WorldPoints, b.WorldPoints);
+        EXPECT_EQ(a.BoxCorners, b.BoxCorners);
+        EXPECT_EQ(a.ScreenPoints, b.ScreenPoints);
+        EXPECT_EQ(a.ScreenBox, b.ScreenBox);
+        EXPECT_EQ(a.SurfacePoints, b.SurfacePoints);
+    }
+    EXPECT_EQ(live.ActiveIndex, copy.ActiveIndex);
+    EXPECT_EQ(live.PointEditMode, copy.PointEditMode);
+}
+
+class ScUndoSharing : public ScUndo {
+protected:
+    // count objects, each on its own side x side sphere prim, turned apart.
+    void AddObjects(int count, int side)
+    {
+        for (int i = 0; i < count; ++i) {
+            TScPrim& prim = LoadedPrim(
+                FPrims, "p" + std::to_string(i) + ".tga", stSphere, TestGrid(side, side));
+            TScObject& obj = AddOn(prim);
+            obj.Position = {0.3 * i, -0.2 * i, 0.1};
+            obj.SetRotation(QuatFromEulerDeg({7.0 * i, 11.0 * i, 13.0 * i}));
+            obj.PointSelected[1][2] = true;
+            obj.PointLocked[2][1] = true;
+            obj.Recompute();
+        }
+    }
+    void Nudge()
+    {
+        for (int i = 0; i < FProject.Count(); ++i) {
+            FProject[i].Position[0] += 0.01;
+            FProject[i].Recompute();
+        }
+    }
+    // An edit of every point of object index's grid, ended as the grid edits end.
+    void EditGrid(int index)
+    {
+        FProject.SelectAllObjects(false);
+        FProject[index].Selected = true;
+        FProject.UpdateSelection();
+        for (auto& row : FProject[index].Prim().Grid)
+            for (TDbl3D& p : row)
+                p[2] *= 0.5;
+        FProject[index].Prim().Conform();
+        FProject.PrimChanged();
+    }
+    std::size_t GridBytes(int prim) const
+    {
+        return FPrims[prim].Grid.size() * FPrims[prim].Grid[0].size() * sizeof(TDbl3D);
+    }
+};
+
+TEST_F(ScUndoSharing, ANudgeSharesEveryGridAndCostsOnlyTheMovedStates)
+{
+    constexpr int kCount = 4;
+    AddObjects(kCount, 17);
+    FUndo.RecordUndo();
+    const int base = FUndo.UndoPos();
+    Nudge();
+    FUndo.RecordUndo();
+    const TUndoStep& was = FUndo.Step(base);
+    const TUndoStep& now = FUndo.Step(FUndo.UndoPos());
+    ASSERT_EQ(now.Prims.size(), static_cast<std::size_t>(kCount));
+    ASSERT_EQ(now.Objects.size(), static_cast<std::size_t>(kCount));
+    for (int i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(i);
+        const auto k = static_cast<std::size_t>(i);
+        EXPECT_EQ(now.Prims[k].Grid.get(), was.Prims[k].Grid.get());
+        // A new state for the moved object, whose unchanged arrays are shared.
+        EXPECT_NE(now.Objects[k].State.get(), was.Objects[k].State.get());
+        EXPECT_EQ(now.Objects[k].State->Position, FProject[i].Position);
+        EXPECT_EQ(now.Objects[k].State->PointSelected, was.Objects[k].State->PointSelected);
+        EXPECT_EQ(now.Objects[k].State->PointLocked, was.Objects[k].State->PointLocked);
+    }
+    // The baseline holds the grids; the nudge holds less than one of them.
+    EXPECT_GT(FUndo.StepBytes(base), kCount * GridBytes(0));
+    EXPECT_LT(FUndo.StepBytes(FUndo.UndoPos()), GridBytes(0));
+    EXPECT_LT(FUndo.StepBytes(FUndo.UndoPos()), kCount * (sizeof(TScObjectState) + 256));
+
+    // A step recorded without any change shares everything.
+    FUndo.RecordUndo();
+    const TUndoStep& same = FUndo.Step(FUndo.UndoPos());
+    for (std::size_t k = 0; k < kCount; ++k)
+        EXPECT_EQ(same.Objects[k].State.get(), now.Objects[k].State.get());
+
+    // The full ring of nudges holds the grids once.
+    for (int i = 0; i < 40; ++i) {
+        Nudge();
+        FUndo.RecordUndo();
+    }
+    EXPECT_LT(FUndo.HeldBytes(),
+        kCount * GridBytes(0) * 2 + kUndoSlotCount * kCount * (sizeof(TScObjectState) + 256));
+}
+
+TEST_F(ScUndoSharing, AGridEditCopiesOnlyThatGrid)
+{
+    constexpr int kCount = 4;
+    AddObjects(kCount, 17);
+    FUndo.RecordUndo();
+    const int base = FUndo.UndoPos();
+    EditGrid(2);
+    FUndo.RecordUndo();
+    const TUndoStep& was = FUndo.Step(base);
+    const TUndoStep& now = FUndo.Step(FUndo.UndoPos());
+    for (std::size_t k = 0; k < kCount; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(now.Prims[k].Grid.get() == was.Prims[k].Grid.get(), k != 2);
+        if (k != 2) {
+            EXPECT_EQ(now.Objects[k].State.get(), was.Objects[k].State.get());
+        }
+    }
+    EXPECT_EQ(*now.Prims[2].Grid, FPrims[2].Grid);
+    EXPECT_GE(FUndo.StepBytes(FUndo.UndoPos()), GridBytes(2));
+    EXPECT_LT(FUndo.StepBytes(FUndo.UndoPos()), GridBytes(2) + 4096);
+
+    // Undone, the prim is the one the baseline saw: a step recorded now shares its
+    // grid again, and an edit after the undo gives a new one.
+    FUndo.Undo();
+    FUndo.RecordUndo();
+    EXPECT_EQ(FUndo.Step(FUndo.UndoPos()).Prims[2].Grid.get(), was.Prims[2].Grid.get());
+    EditGrid(2);
+    FUndo.RecordUndo();
+    EXPECT_NE(FUndo.Step(FUndo.UndoPos()).Prims[2].Grid.get(), was.Prims[2].Grid.get());
+    EXPECT_EQ(FUndo.Step(FUndo.UndoPos()).Prims[1].Grid.get(), was.Prims[1].Grid.get());
+}
+
+TEST_F(ScUndoSharing, UndoAndRedoGiveBackEachStepExactly)
+{
+    // Every kind of change a step must keep, one per step, with a copy of the
+    // whole project taken at each.
+    AddObjects(3, 9);
+    TScPrim& shared = LoadedPrim(FPrims, "shared.tga", stTorus, TestGrid(7, 5));
+    AddOn(shared, "s1");
+    AddOn(shared, "s2").Position = {0.5, 0.5, 0.5};
+    FProject[4].Recompute();
+    const std::vector<std::function<void()>> changes = {
+        [this] { Nudge(); },
+        [this] { EditGrid(1); },
+        [this] {
+            // A grid edit of a shared prim recomputes both sharers from one unit grid.
+            FProject.SelectAllObjects(false);
+            FProject[3].Selected = true;
+            FProject[3].PointSelected[2][3] = true;
+            FProject[3].UpdatePointSelection();
+            FProject.UpdateSelection();
+            FProject[3].ScreenPoints[2][3][0] += 0.125;
+            FProject[3].SetPointFromScreen(2, 3);
+            FProject[3].Prim().Conform();
+            FProject.PrimChanged();
+        },
+        [this] {
+            FProject[0].Name = "renamed";
+            FProject[0].Locked = true;
+            FProject[0].Texture.RepeatU = 2.5;
+            FProject[0].RowLines[1] = false;
+        },
+        [this] { FProject.DeleteObject(1); },
+        [this] {
+            TScObject& obj = AddOn(FPrims[0], "again");
+            obj.SetScale({0.5, 2, 1});
+            obj.Recompute();
+        },
+        [this] {
+            FProject[2].PointEdit = true;
+            FProject.SelectAllObjects(false);
+            FProject[2].Selected = true;
+            FProject.UpdateSelection();
+        },
+    };
+    std::vector<std::unique_ptr<TDeepCopy>> copies;
+    FUndo.RecordUndo();
+    copies.push_back(std::make_unique<TDeepCopy>(FProject));
+    for (const auto& change : changes) {
+        change();
+        FUndo.RecordUndo();
+        copies.push_back(std::make_unique<TDeepCopy>(FProject));
+    }
+    for (int side = 0; side < 2; ++side) {
+        // The restore projects for the side shown then.
+        SelectSide(side);
+        for (std::size_t i = copies.size() - 1; i-- > 0;) {
+            SCOPED_TRACE("undo to step " + std::to_string(i));
+            ASSERT_TRUE(FUndo.CanUndo());
+            FUndo.Undo();
+            copies[i]->Objects.ViewChanged();
+            ExpectSameProject(FProject, copies[i]->Objects);
+        }
+        for (std::size_t i = 1; i < copies.size(); ++i) {
+            SCOPED_TRACE("redo to step " + std::to_string(i));
+            ASSERT_TRUE(FUndo.CanRedo());
+            FUndo.Redo();
+            copies[i]->Objects.ViewChanged();
+            ExpectSameProject(FProject, copies[i]->Objects);
+        }
+    }
+    // The prim shared by two objects is one prim after the restores.
+    ASSERT_EQ(FProject.Count(), 5);
+    EXPECT_EQ(&FProject[2].Prim(), &FProject[3].Prim());
+    EXPECT_EQ(FProject[2].Prim().RefCount, 2);
 }
 
 } // namespace
