@@ -2,6 +2,7 @@
 // thread, and the text and atomic write its worker thread does, for projects of
 // 32 objects, each on its own prim of 33 x 33 or 257 x 257 points; and the check
 // of a copy at start-up.
+#include "BenchProject.h"
 #include "core/uSettings.h"
 #include "project/uScObjects.h"
 #include "project/uScRecoveryCopy.h"
@@ -16,29 +17,13 @@
 
 namespace {
 
-constexpr int kObjects = 32;
-
-TADbl3D SphereGrid(int side, int seed)
-{
-    TADbl3D g;
-    NewGrid(g, side, side);
-    for (int r = 0; r < side; ++r)
-        for (int c = 0; c < side; ++c) {
-            const double u = 2 * M_PI * c / (side - 1), v = M_PI * r / (side - 1);
-            g[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = {
-                0.9 * std::sin(v) * std::cos(u), 0.9 * std::sin(v) * std::sin(u),
-                0.9 * std::cos(v) + 0.01 * seed / kObjects};
-        }
-    return g;
-}
-
 struct TBenchProject {
     explicit TBenchProject(int side)
     {
         Settings.MaxObjects = 0;
         for (int i = 0; i < kObjects; ++i) {
             const std::string name = "prim" + std::to_string(i) + ".tga";
-            Prims.AddLoaded(name, stSphere, SphereGrid(side, i));
+            Prims.AddLoaded(name, stSphere, BenchGrid(i, side));
             TScObject* obj = Project.AddObject("", name, Prims.FindByName(name), stSphere);
             obj->Position = {0.5 * i, 0.1 * i, 0};
             obj->SetRotation(QuatFromEulerDeg({3.0 * i, 5.0 * i, 7.0 * i}));

@@ -495,8 +495,7 @@ TScWriteResult SaveXmlProject(TScObjects& project, const std::string& fileName,
         // A file the reader refuses would lose the project on the next open; the
         // open project, unsaved, is still whole.
         RequireLoadable(project, limits);
-        const std::string text =
-            ProjectXmlText(TakeProjectXmlSnapshot(project, fileName), author);
+        const std::string text = ProjectXmlText(TakeProjectXmlSnapshot(project, fileName), author);
         if (text.size() > limits.MaxXmlSize)
             throw TScError("The project file would be too large to load " +
                 TooLargeFileText(text.size(), limits.MaxXmlSize) + kNotSavedTooLarge);
