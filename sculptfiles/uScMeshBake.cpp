@@ -474,27 +474,51 @@ public:
             UVProblem = "its texture coordinates lay the surface over the unit square many times";
     }
 
-    void BakeByUV(TADbl3D& grid, int width, int height, int& misses)
+    void BakeByUV(TStitchType type, TADbl3D& grid, int width, int height, int& misses)
     {
         if (!UVIndex) {
             UVIndex.emplace();
             UVIndex->Build(Part);
         }
-        std::vector<int> rowMisses(static_cast<std::size_t>(height), 0);
+        const auto w = static_cast<std::size_t>(width);
+        const auto h = static_cast<std::size_t>(height);
+        std::vector<char> inside(w * h, 0);
         RunLineBands(
             height, 4, static_cast<long long>(width) * height, kRaysPerThread * 4, [&](int, int r) {
                 const double v = static_cast<double>(r) / (height - 1);
-                for (int c = 0; c < width; ++c) {
-                    bool inside = false;
-                    const TUVHit hit =
-                        UVIndex->Find({static_cast<double>(c) / (width - 1), v}, inside);
-                    rowMisses[static_cast<std::size_t>(r)] += inside ? 0 : 1;
-                    grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
-                        Interpolate(Part, hit.Triangle, hit.L1, hit.L2);
+                const auto row = static_cast<std::size_t>(r);
+                for (std::size_t c = 0; c < w; ++c) {
+                    bool in = false;
+                    const TUVHit hit = UVIndex->Find({static_cast<double>(c) / (width - 1), v}, in);
+                    inside[row * w + c] = in ? 1 : 0;
+                    grid[row][c] = Interpolate(Part, hit.Triangle, hit.L1, hit.L2);
                 }
             });
-        for (int m : rowMisses)
-            misses += m;
+        for (const char in : inside)
+            misses += in ? 0 : 1;
+        // The prim closes the seams from the first column, the first row and a
+        // pole row's first point. Where a triangle holds the point on the other
+        // side but not that one, the other side's point stands for both: the
+        // export of a sphere leaves a pole's first texture point in no triangle,
+        // since the triangle there has two corners at the pole and is dropped.
+        const auto in = [&](std::size_t r, std::size_t c) { return inside[r * w + c] != 0; };
+        if (type != stPlane)
+            for (std::size_t r = 0; r < h; ++r)
+                if (!in(r, 0) && in(r, w - 1)) {
+                    grid[r][0] = grid[r][w - 1];
+                    inside[r * w] = 1;
+                }
+        if (type == stTorus)
+            for (std::size_t c = 0; c < w; ++c)
+                if (!in(0, c) && in(h - 1, c))
+                    grid[0][c] = grid[h - 1][c];
+        if (type == stSphere)
+            for (const std::size_t r : {std::size_t(0), h - 1})
+                for (std::size_t c = 1; c < w && !in(r, 0); ++c)
+                    if (in(r, c)) {
+                        grid[r][0] = grid[r][c];
+                        break;
+                    }
     }
 
     // The first surface point on the ray, or false. Every ray starts a hair off
@@ -683,7 +707,7 @@ TScBakeResult TScMeshBaker::Bake(const TScBakeOptions& options)
     TADbl3D grid;
     NewGrid(grid, width, height);
     if (result.Method == TBakeMethod::ByUV)
-        f.BakeByUV(grid, width, height, result.Misses);
+        f.BakeByUV(options.StitchType, grid, width, height, result.Misses);
     else
         f.BakeByProjection(options.StitchType, grid, width, height, result.Misses);
 
