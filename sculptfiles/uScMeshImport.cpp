@@ -1,6 +1,9 @@
 #include "sculptfiles/uScMeshImport.h"
 
+#include "core/uFileUtil.h"
 #include "core/uNumText.h"
+#include "core/uScError.h"
+#include "sculptfiles/uScMeshFormats.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
@@ -116,70 +119,113 @@ bool IsTriangleMesh(const aiMesh* mesh)
         mesh->mFaces;
 }
 
-std::string PartName(const TInstance& inst, const aiMesh& mesh, std::size_t number)
+// The node's name, else the mesh's; "" when neither has one (the names assimp
+// makes up for a format's root node, "<PLYRoot>" and the like, count as none).
+std::string PartName(const TInstance& inst, const aiMesh& mesh)
 {
-    std::string name = inst.Node->mName.C_Str();
+    const auto real = [](const aiString& s) {
+        const std::string n = s.C_Str();
+        return n.starts_with("<") && n.ends_with(">") ? std::string() : n;
+    };
+    std::string name = real(inst.Node->mName);
     if (name.empty())
-        name = mesh.mName.C_Str();
-    if (name.empty())
-        return "Mesh " + std::to_string(number);
-    if (inst.Node->mNumMeshes > 1)
+        name = real(mesh.mName);
+    if (!name.empty() && inst.Node->mNumMeshes > 1)
         name += "-" + std::to_string(inst.MeshIndex + 1);
     return name;
 }
 
-// One instance as a part: only the vertices of kept triangles, renumbered in the
-// order the triangles first use them.
-TScMeshPart MakePart(const TInstance& inst, const aiMesh& mesh, std::size_t number,
-    std::vector<std::string>& warnings)
+// A part as read into the part it becomes: only the vertices of kept triangles,
+// renumbered in the order the triangles first use them; triangles with a
+// coordinate that is no finite number (or beyond kMaxMeshCoordinate) or with an
+// index of no vertex left out, texture coordinates that are no finite numbers
+// dropped, each with a warning.
+TScMeshPart CleanPart(const TScMeshPart& raw, std::vector<std::string>& warnings)
 {
     TScMeshPart part;
-    part.Name = PartName(inst, mesh, number);
-    std::vector<TDbl3D> placed(mesh.mNumVertices);
-    for (unsigned i = 0; i < mesh.mNumVertices; ++i)
-        placed[i] = Transform(inst.Global, mesh.mVertices[i]);
-    const aiVector3D* uv = mesh.mTextureCoords[0];
-    bool uvFinite = uv != nullptr;
-    std::vector<std::int32_t> index(mesh.mNumVertices, -1);
+    part.Name = raw.Name;
+    const std::size_t n = raw.Positions.size();
+    const bool uv = !raw.TexCoords.empty() && raw.TexCoords.size() == n;
+    bool uvFinite = true;
+    std::vector<std::int32_t> index(n, -1);
     std::size_t leftOut = 0;
-    part.Triangles.reserve(mesh.mNumFaces);
-    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
-        const aiFace& face = mesh.mFaces[f];
-        if (face.mNumIndices != 3 || !face.mIndices)
-            continue;
+    part.Triangles.reserve(raw.Triangles.size());
+    for (const auto& t : raw.Triangles) {
         bool ok = true;
-        for (int k = 0; k < 3; ++k)
-            ok = ok && face.mIndices[k] < mesh.mNumVertices && Usable(placed[face.mIndices[k]]);
+        for (const std::int32_t i : t)
+            ok = ok && i >= 0 && static_cast<std::size_t>(i) < n &&
+                Usable(raw.Positions[static_cast<std::size_t>(i)]);
         if (!ok) {
             ++leftOut;
             continue;
         }
         std::array<std::int32_t, 3> tri{};
-        for (int k = 0; k < 3; ++k) {
-            const unsigned v = face.mIndices[k];
+        for (std::size_t k = 0; k < 3; ++k) {
+            const auto v = static_cast<std::size_t>(t[k]);
             if (index[v] < 0) {
                 index[v] = static_cast<std::int32_t>(part.Positions.size());
-                part.Positions.push_back(placed[v]);
+                part.Positions.push_back(raw.Positions[v]);
                 if (uv) {
-                    const double u = uv[v].x, w = uv[v].y;
-                    uvFinite = uvFinite && std::isfinite(u) && std::isfinite(w);
-                    part.TexCoords.push_back({u, w});
+                    const TDbl2D& c = raw.TexCoords[v];
+                    uvFinite = uvFinite && std::isfinite(c[0]) && std::isfinite(c[1]);
+                    part.TexCoords.push_back(c);
                 }
             }
-            tri[static_cast<std::size_t>(k)] = index[v];
+            tri[k] = index[v];
         }
         part.Triangles.push_back(tri);
     }
+    const std::string name = part.Name.empty() ? std::string("the mesh") : Quoted(part.Name);
     if (leftOut > 0)
-        warnings.push_back(std::to_string(leftOut) + " triangle(s) of " + Quoted(part.Name) +
+        warnings.push_back(std::to_string(leftOut) + " triangle(s) of " + name +
             " with coordinates that are no finite numbers (or beyond " +
             FormatShortest(kMaxMeshCoordinate) + ") were left out");
     if (uv && !uvFinite && !part.Triangles.empty()) {
         part.TexCoords.clear();
-        warnings.push_back("the texture coordinates of " + Quoted(part.Name) +
-            " are no finite numbers and were left out");
+        warnings.push_back(
+            "the texture coordinates of " + name + " are no finite numbers and were left out");
     }
     return part;
+}
+
+// One instance as a part, placed by its node.
+TScMeshPart MakePart(const TInstance& inst, const aiMesh& mesh, std::vector<std::string>& warnings)
+{
+    TScMeshPart raw;
+    raw.Name = PartName(inst, mesh);
+    raw.Positions.resize(mesh.mNumVertices);
+    for (unsigned i = 0; i < mesh.mNumVertices; ++i)
+        raw.Positions[i] = Transform(inst.Global, mesh.mVertices[i]);
+    if (const aiVector3D* uv = mesh.mTextureCoords[0]) {
+        raw.TexCoords.resize(mesh.mNumVertices);
+        for (unsigned i = 0; i < mesh.mNumVertices; ++i)
+            raw.TexCoords[i] = {uv[i].x, uv[i].y};
+    }
+    raw.Triangles.reserve(mesh.mNumFaces);
+    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+        const aiFace& face = mesh.mFaces[f];
+        if (face.mNumIndices != 3 || !face.mIndices)
+            continue;
+        std::array<std::int32_t, 3> tri{};
+        for (std::size_t k = 0; k < 3; ++k)
+            tri[k] = face.mIndices[k] < mesh.mNumVertices
+                ? static_cast<std::int32_t>(face.mIndices[k])
+                : -1;
+        raw.Triangles.push_back(tri);
+    }
+    return CleanPart(raw, warnings);
+}
+
+// Names the parts that have none after fallback: the one such part by fallback
+// alone, several by fallback and their number.
+void NameParts(std::vector<TScMeshPart>& parts, const std::string& fallback)
+{
+    const auto unnamed = static_cast<std::size_t>(std::count_if(
+        parts.begin(), parts.end(), [](const TScMeshPart& p) { return p.Name.empty(); }));
+    std::size_t number = 0;
+    for (TScMeshPart& p : parts)
+        if (p.Name.empty())
+            p.Name = unnamed == 1 ? fallback : fallback + " " + std::to_string(++number);
 }
 
 TScReadResult Convert(const aiScene* scene, const Assimp::Importer& importer,
@@ -217,15 +263,15 @@ TScReadResult Convert(const aiScene* scene, const Assimp::Importer& importer,
             std::to_string(limits.MaxParts) + " can be baked");
         return result;
     }
-    std::size_t number = 0;
     for (const TInstance& inst : instances) {
         const unsigned m = inst.Node->mMeshes[inst.MeshIndex];
         if (m >= scene->mNumMeshes || !IsTriangleMesh(scene->mMeshes[m]))
             continue;
-        TScMeshPart part = MakePart(inst, *scene->mMeshes[m], ++number, result.Warnings);
+        TScMeshPart part = MakePart(inst, *scene->mMeshes[m], result.Warnings);
         if (part.Triangles.empty())
             result.Warnings.push_back(
-                Quoted(part.Name) + " has no usable triangle and was left out");
+                (part.Name.empty() ? std::string("a mesh") : Quoted(part.Name)) +
+                " has no usable triangle and was left out");
         else
             parts.push_back(std::move(part));
     }
@@ -249,194 +295,48 @@ void Configure(Assimp::Importer& importer)
 constexpr unsigned kPostProcess =
     aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_ValidateDataStructure;
 
-// ---- header checks ----
-
-std::vector<std::string_view> Words(std::string_view line)
-{
-    std::vector<std::string_view> words;
-    std::size_t p = 0;
-    while (p < line.size()) {
-        while (p < line.size() && static_cast<unsigned char>(line[p]) <= ' ')
-            ++p;
-        const std::size_t start = p;
-        while (p < line.size() && static_cast<unsigned char>(line[p]) > ' ')
-            ++p;
-        if (p > start)
-            words.push_back(line.substr(start, p - start));
-    }
-    return words;
-}
-
-// The next line of text from `at` (without its end), and `at` moved past it;
-// false when no line end follows within text.
-bool NextLine(std::string_view text, std::size_t& at, std::string_view& line)
-{
-    const std::size_t end = text.find('\n', at);
-    if (end == std::string_view::npos)
-        return false;
-    line = text.substr(at, end - at);
-    at = end + 1;
-    return true;
-}
-
-// A count of decimal digits, saturated: a count too long for 64 bits is still
-// far more than any file holds.
-bool Count(std::string_view word, unsigned long long& n)
-{
-    if (word.empty())
-        return false;
-    n = 0;
-    for (const char c : word) {
-        if (c < '0' || c > '9')
-            return false;
-        const auto d = static_cast<unsigned long long>(c - '0');
-        n = n > (std::numeric_limits<unsigned long long>::max() - d) / 10
-            ? std::numeric_limits<unsigned long long>::max()
-            : n * 10 + d;
-    }
-    return true;
-}
-
-int PlyTypeSize(std::string_view t)
-{
-    if (t == "char" || t == "uchar" || t == "int8" || t == "uint8")
-        return 1;
-    if (t == "short" || t == "ushort" || t == "int16" || t == "uint16")
-        return 2;
-    if (t == "int" || t == "uint" || t == "int32" || t == "uint32" || t == "float" ||
-        t == "float32")
-        return 4;
-    if (t == "double" || t == "float64")
-        return 8;
-    return 0;
-}
-
-// min(a * b, cap) without overflow.
-unsigned long long MulCapped(unsigned long long a, unsigned long long b, unsigned long long cap)
-{
-    if (a != 0 && b > cap / a)
-        return cap;
-    return std::min(a * b, cap);
-}
-
-std::string TooMuch(unsigned long long count, std::string_view what, std::size_t fileSize)
-{
-    return "the header announces " + std::to_string(count) + " " + std::string(what) +
-        ", more than the file's " + std::to_string(fileSize) + " bytes can hold";
-}
-
-std::string TooManyFaces(unsigned long long faces, std::size_t maxTriangles)
-{
-    return "the file holds " + std::to_string(faces) + " faces; at most " +
-        std::to_string(maxTriangles) + " triangles can be baked (reduce the mesh first)";
-}
-
-std::string PlyProblem(std::string_view head, std::size_t fileSize, std::size_t maxTriangles)
-{
-    struct TElement {
-        std::string_view Name;
-        unsigned long long Count = 0;
-        unsigned long long MinBytes = 0;
-    };
-    std::size_t at = 0;
-    std::string_view line;
-    if (!NextLine(head, at, line))
-        return {};
-    bool ascii = true;
-    bool ended = false;
-    std::vector<TElement> elements;
-    while (!ended && NextLine(head, at, line)) {
-        const auto w = Words(line);
-        if (w.empty())
-            continue;
-        ended = w[0] == "end_header";
-        if (w[0] == "format" && w.size() >= 2) {
-            ascii = w[1] == "ascii";
-        } else if (w[0] == "element" && w.size() >= 3) {
-            TElement e;
-            e.Name = w[1];
-            if (!Count(w[2], e.Count))
-                return {};
-            elements.push_back(e);
-        } else if (w[0] == "property" && !elements.empty()) {
-            // A scalar takes a digit and a blank as text, its size in binary; a list
-            // at least its count.
-            const bool list = w.size() >= 2 && w[1] == "list";
-            const std::size_t type = list ? 2 : 1;
-            // A type the reader may not know still takes a byte.
-            const int size =
-                std::max(PlyTypeSize(w.size() > type ? w[type] : std::string_view()), 1);
-            elements.back().MinBytes += ascii ? 2 : static_cast<unsigned long long>(size);
-        }
-    }
-    // The PLY reader of assimp 5.2 loops for ever on a header that ends before its
-    // end_header line, so a header must end within the bytes looked at.
-    if (!ended)
-        return "the PLY header has no end_header line";
-    const unsigned long long body = fileSize > at ? fileSize - at : 0;
-    // The last value of an ASCII file needs no blank after it.
-    const unsigned long long room = body + (ascii ? 1 : 0);
-    unsigned long long need = 0;
-    for (const TElement& e : elements) {
-        if (e.Name == "face" && e.Count > maxTriangles)
-            return TooManyFaces(e.Count, maxTriangles);
-        // An element without properties still costs the reader an entry each.
-        need += MulCapped(e.Count, std::max<unsigned long long>(e.MinBytes, 1), room + 1);
-        if (need > room)
-            return TooMuch(e.Count, std::string(e.Name) + " elements", fileSize);
-    }
-    return {};
-}
-
-std::string OffProblem(std::string_view head, std::size_t fileSize, std::size_t maxTriangles)
-{
-    std::size_t at = 0;
-    std::string_view line;
-    if (!NextLine(head, at, line))
-        return {};
-    auto words = Words(line);
-    // "nOFF" files give the dimension of their vertices first, which may be
-    // below three: they are left to the reader.
-    if (words.empty() || !words[0].ends_with("OFF") || words[0].find('n') != std::string_view::npos)
-        return {};
-    words.erase(words.begin());
-    // The counts follow on the same line or on the next line that is no comment.
-    while (words.empty() || words[0].starts_with("#")) {
-        if (!NextLine(head, at, line))
-            return {};
-        words = Words(line);
-    }
-    unsigned long long vertices = 0, faces = 0;
-    if (words.size() < 2 || !Count(words[0], vertices) || !Count(words[1], faces))
-        return {};
-    if (faces > maxTriangles)
-        return TooManyFaces(faces, maxTriangles);
-    // "0 0 0" and a line end per vertex, a count and a line end per face.
-    const unsigned long long room = (fileSize > at ? fileSize - at : 0) + 1;
-    if (MulCapped(vertices, 6, room + 1) > room)
-        return TooMuch(vertices, "vertices", fileSize);
-    if (MulCapped(vertices, 6, room + 1) + MulCapped(faces, 2, room + 1) > room)
-        return TooMuch(faces, "faces", fileSize);
-    return {};
-}
-
 } // namespace
 
 std::string MeshHeaderProblem(std::string_view head, std::size_t fileSize, std::size_t maxTriangles)
 {
-    // The PLY reader takes any file that begins with these three letters.
-    const auto lower = [&head](std::size_t i) {
-        return static_cast<char>(std::tolower(static_cast<unsigned char>(head[i])));
-    };
-    if (head.size() >= 3 && lower(0) == 'p' && lower(1) == 'l' && lower(2) == 'y')
-        return PlyProblem(head, fileSize, maxTriangles);
-    std::size_t p = 0;
-    while (p < head.size() && p < 8 && std::isalnum(static_cast<unsigned char>(head[p])))
-        ++p;
-    if (p >= 3 && head.substr(p - 3, 3) == "OFF")
-        return OffProblem(head, fileSize, maxTriangles);
-    return {};
+    if (IsPlyData(head))
+        return PlyHeaderProblem(head, fileSize, maxTriangles);
+    return OffHeaderProblem(head, fileSize, maxTriangles);
 }
+
+namespace {
+
+TScReadResult ReadPly(
+    std::string_view bytes, std::vector<TScMeshPart>& parts, const TScMeshLimits& limits)
+{
+    TScReadResult result;
+    TScMeshPart raw;
+    try {
+        ReadPlyData(bytes, limits.MaxTriangles, raw);
+    } catch (const TScError& e) {
+        result.Fail(e.what());
+        return result;
+    }
+    if (raw.Triangles.empty()) {
+        result.Fail("the file holds no triangles");
+        return result;
+    }
+    parts.push_back(CleanPart(raw, result.Warnings));
+    if (parts.back().Triangles.empty()) {
+        parts.clear();
+        result.Fail("the file holds no usable triangle");
+    }
+    return result;
+}
+
+TScReadResult TooLarge(const TScMeshLimits& limits)
+{
+    TScReadResult result;
+    result.Fail("the file is larger than " + std::to_string(limits.MaxFileSize >> 20) + " MB");
+    return result;
+}
+
+} // namespace
 
 TScReadResult ReadMeshFile(
     const std::string& fileName, std::vector<TScMeshPart>& parts, const TScMeshLimits& limits)
@@ -453,25 +353,35 @@ TScReadResult ReadMeshFile(
         return result;
     }
     const qint64 size = file.size();
-    if (size < 0 || static_cast<std::size_t>(size) > limits.MaxFileSize) {
-        result.Fail("the file is larger than " + std::to_string(limits.MaxFileSize >> 20) + " MB");
-        return result;
-    }
+    if (size < 0 || static_cast<std::size_t>(size) > limits.MaxFileSize)
+        return TooLarge(limits);
     const QByteArray head = file.read(kHeaderBytes);
-    file.close();
-    if (const std::string problem = MeshHeaderProblem(
-            std::string_view(head.constData(), static_cast<std::size_t>(head.size())),
-            static_cast<std::size_t>(size), limits.MaxTriangles);
-        !problem.empty()) {
-        result.Fail(problem);
-        return result;
+    const std::string_view headView(head.constData(), static_cast<std::size_t>(head.size()));
+    if (IsPlyData(headView) || UpperExt(fileName) == ".PLY") {
+        file.seek(0);
+        const QByteArray bytes = file.readAll();
+        if (bytes.size() != size) {
+            result.Fail(file.errorString().toStdString());
+            return result;
+        }
+        result =
+            ReadPly(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                parts, limits);
+    } else {
+        file.close();
+        if (const std::string problem =
+                MeshHeaderProblem(headView, static_cast<std::size_t>(size), limits.MaxTriangles);
+            !problem.empty()) {
+            result.Fail(problem);
+            return result;
+        }
+        Assimp::Importer importer;
+        Configure(importer);
+        result = Convert(importer.ReadFile(fileName, kPostProcess), importer, parts, limits);
     }
-    Assimp::Importer importer;
-    Configure(importer);
-    const aiScene* scene = importer.ReadFile(fileName, kPostProcess);
-    result = Convert(scene, importer, parts, limits);
     if (!result.Read)
         parts.clear();
+    NameParts(parts, QFileInfo(QString::fromStdString(fileName)).completeBaseName().toStdString());
     return result;
 }
 
@@ -480,27 +390,30 @@ TScReadResult ReadMeshData(std::string_view bytes, const std::string& formatHint
 {
     parts.clear();
     TScReadResult result;
-    if (bytes.size() > limits.MaxFileSize) {
-        result.Fail("the file is larger than " + std::to_string(limits.MaxFileSize >> 20) + " MB");
-        return result;
-    }
+    if (bytes.size() > limits.MaxFileSize)
+        return TooLarge(limits);
     if (bytes.empty()) {
         result.Fail("the file is empty");
         return result;
     }
-    if (const std::string problem =
-            MeshHeaderProblem(bytes.substr(0, kHeaderBytes), bytes.size(), limits.MaxTriangles);
-        !problem.empty()) {
-        result.Fail(problem);
-        return result;
+    if (IsPlyData(bytes) || UpperExt("." + formatHint) == ".PLY") {
+        result = ReadPly(bytes, parts, limits);
+    } else {
+        if (const std::string problem =
+                MeshHeaderProblem(bytes.substr(0, kHeaderBytes), bytes.size(), limits.MaxTriangles);
+            !problem.empty()) {
+            result.Fail(problem);
+            return result;
+        }
+        Assimp::Importer importer;
+        Configure(importer);
+        result = Convert(importer.ReadFileFromMemory(
+                             bytes.data(), bytes.size(), kPostProcess, formatHint.c_str()),
+            importer, parts, limits);
     }
-    Assimp::Importer importer;
-    Configure(importer);
-    const aiScene* scene =
-        importer.ReadFileFromMemory(bytes.data(), bytes.size(), kPostProcess, formatHint.c_str());
-    result = Convert(scene, importer, parts, limits);
     if (!result.Read)
         parts.clear();
+    NameParts(parts, "Mesh");
     return result;
 }
 

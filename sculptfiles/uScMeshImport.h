@@ -1,7 +1,8 @@
 // Mesh files of other 3D tools (every format the assimp library reads: OBJ, COLLADA,
-// glTF, PLY, STL, FBX, 3DS, ...) read into triangle meshes for baking into sculpt
-// grids: one part per mesh of the file's node tree, with the node transforms
-// applied, in the file's own axes and units.
+// glTF, STL, FBX, 3DS, ...; PLY through a reader of our own, see uScMeshFormats.h)
+// read into triangle meshes for baking into sculpt grids: one part per mesh of the
+// file's node tree, with the node transforms applied, in the file's own axes and
+// units.
 #pragma once
 
 #include "core/uDbl3D.h"
@@ -17,7 +18,8 @@
 // One mesh of the file as placed by its node: positions already transformed,
 // triangles indexing them.
 struct TScMeshPart {
-    // The node's name, else the mesh's, else "Mesh N"; never empty.
+    // The node's name, else the mesh's, else the file's base name ("Mesh" for data
+    // in memory), numbered when several parts have none; never empty.
     std::string Name;
     std::vector<TDbl3D> Positions;
     // Empty, or the first texture coordinate set, one per position (u, v).
@@ -39,15 +41,16 @@ struct TScMeshLimits {
 // of float coordinates no longer resolve the ray caster's steps.
 inline constexpr double kMaxMeshCoordinate = 1e9;
 
-// Reads fileName into parts (replaced). A file the assimp library refuses gives
-// assimp's reason; so do a file larger than the limits, one whose header announces
-// more elements than the file can hold (PLY, OFF: refused before anything is
-// allocated for them), and one without a single usable triangle. Triangles with a
-// coordinate that is not a finite number (or beyond kMaxMeshCoordinate) are left
-// out, as are texture coordinates that are not finite numbers, each with a warning
-// of the result; parts left without triangles are dropped. Point and line
-// primitives are ignored. Raises nothing but std::bad_alloc; parts is empty when
-// the result says the file was not read.
+// Reads fileName into parts (replaced). A file the reader refuses gives the
+// reader's reason (assimp's own words for the formats assimp reads); so do a file
+// larger than the limits, one whose header announces more elements than the file
+// can hold (PLY, OFF: refused before anything is allocated for them), and one
+// without a single usable triangle. Triangles with a coordinate that is not a
+// finite number (or beyond kMaxMeshCoordinate) are left out, as are texture
+// coordinates that are not finite numbers, each with a warning of the result;
+// parts left without triangles are dropped. Point and line primitives are
+// ignored. Raises nothing but std::bad_alloc; parts is empty when the result
+// says the file was not read.
 TScReadResult ReadMeshFile(
     const std::string& fileName, std::vector<TScMeshPart>& parts, const TScMeshLimits& limits = {});
 // The same on file contents in memory; formatHint is the file's extension without
@@ -65,9 +68,10 @@ bool IsMeshFileName(const std::string& fileName);
 // The extensions the assimp library reads, as a file-dialog pattern "*.3ds *.dae ...".
 std::string MeshFilePatterns();
 
-// Why a file's header announces more than the file can hold, or more triangles
-// than maxTriangles; empty when it does not, or is no PLY or OFF file (the formats
-// whose readers allocate what the header announces before reading it). head is
-// the file's beginning (its header, when it has one), fileSize its whole size.
+// Why a PLY or OFF file's header cannot be read (PLY) or announces more than the
+// file can hold, or more triangles than maxTriangles; empty when it does not, or
+// for a file of another format. These formats' readers allocate what the header
+// announces before reading it. head is the file's beginning (its header, when it
+// has one), fileSize its whole size.
 std::string MeshHeaderProblem(
     std::string_view head, std::size_t fileSize, std::size_t maxTriangles);

@@ -8,7 +8,9 @@
 #include "sculptfiles/uScMeshImport.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -17,6 +19,50 @@
 namespace meshtest {
 
 inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+// A tetrahedron with corners at the origin and on the three unit axes.
+inline const char* const kTetraObj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n"
+                                     "f 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n";
+
+inline const char* const kTetraPly =
+    "ply\nformat ascii 1.0\nelement vertex 4\n"
+    "property float x\nproperty float y\nproperty float z\n"
+    "element face 4\nproperty list uchar int vertex_indices\nend_header\n"
+    "0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 2 1\n3 0 1 3\n3 0 3 2\n3 1 2 3\n";
+
+inline const char* const kTetraOff = "OFF\n4 4 0\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n"
+                                     "3 0 2 1\n3 0 1 3\n3 0 3 2\n3 1 2 3\n";
+
+inline std::string TetraStl()
+{
+    const char* corners[4] = {"0 0 0", "1 0 0", "0 1 0", "0 0 1"};
+    const int faces[4][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
+    std::string s = "solid tetra\n";
+    for (const auto& f : faces) {
+        s += "facet normal 0 0 0\nouter loop\n";
+        for (int k : f)
+            s += std::string("vertex ") + corners[k] + "\n";
+        s += "endloop\nendfacet\n";
+    }
+    return s + "endsolid tetra\n";
+}
+
+// A binary little-endian PLY of the tetrahedron.
+inline std::string TetraPlyBinary()
+{
+    std::string s = "ply\nformat binary_little_endian 1.0\nelement vertex 4\n"
+                    "property float x\nproperty float y\nproperty float z\n"
+                    "element face 4\nproperty list uchar int vertex_indices\nend_header\n";
+    const float v[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (const auto& p : v)
+        s.append(reinterpret_cast<const char*>(p), sizeof p);
+    const std::int32_t f[4][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
+    for (const auto& t : f) {
+        s += char(3);
+        s.append(reinterpret_cast<const char*>(t), sizeof t);
+    }
+    return s;
+}
 
 // A grid of (rows + 1) x (columns + 1) vertices from point(u, v) with u, v in 0 .. 1,
 // two triangles a cell, texture coordinates (u, v) when withUV. Seam and pole

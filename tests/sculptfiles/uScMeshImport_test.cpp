@@ -16,49 +16,6 @@ namespace {
 
 using namespace meshtest;
 
-// A tetrahedron with corners at the origin and on the three unit axes.
-const char* const kTetraObj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n"
-                              "f 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n";
-
-const char* const kTetraPly = "ply\nformat ascii 1.0\nelement vertex 4\n"
-                              "property float x\nproperty float y\nproperty float z\n"
-                              "element face 4\nproperty list uchar int vertex_indices\nend_header\n"
-                              "0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 2 1\n3 0 1 3\n3 0 3 2\n3 1 2 3\n";
-
-const char* const kTetraOff = "OFF\n4 4 0\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n"
-                              "3 0 2 1\n3 0 1 3\n3 0 3 2\n3 1 2 3\n";
-
-std::string TetraStl()
-{
-    const char* corners[4] = {"0 0 0", "1 0 0", "0 1 0", "0 0 1"};
-    const int faces[4][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
-    std::string s = "solid tetra\n";
-    for (const auto& f : faces) {
-        s += "facet normal 0 0 0\nouter loop\n";
-        for (int k : f)
-            s += std::string("vertex ") + corners[k] + "\n";
-        s += "endloop\nendfacet\n";
-    }
-    return s + "endsolid tetra\n";
-}
-
-// A binary little-endian PLY of the tetrahedron.
-std::string TetraPlyBinary()
-{
-    std::string s = "ply\nformat binary_little_endian 1.0\nelement vertex 4\n"
-                    "property float x\nproperty float y\nproperty float z\n"
-                    "element face 4\nproperty list uchar int vertex_indices\nend_header\n";
-    const float v[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    for (const auto& p : v)
-        s.append(reinterpret_cast<const char*>(p), sizeof p);
-    const std::int32_t f[4][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
-    for (const auto& t : f) {
-        s += char(3);
-        s.append(reinterpret_cast<const char*>(t), sizeof t);
-    }
-    return s;
-}
-
 // A COLLADA document with the tetrahedron placed by `nodes` (node elements of the
 // visual scene), in units of `meter` metres, with the given up axis.
 std::string TetraDae(const std::string& nodes, const char* meter = "1", const char* up = "Z_UP")
@@ -363,62 +320,6 @@ TEST_F(MeshImport, FilesThatCannotBeBakedAreRefusedWithTheReason)
     EXPECT_FALSE(folder.Read);
     EXPECT_NE(folder.Reason.find("folder"), std::string::npos);
     EXPECT_FALSE(ReadMeshData("", "obj", parts).Read);
-}
-
-// The header checks refuse only what a file cannot hold, and leave anything they
-// do not understand to the reader.
-TEST(MeshHeader, RefusesOnlyWhatTheFileCannotHold)
-{
-    struct TCase {
-        const char* Name;
-        std::string Head;
-        std::size_t Size;    // 0: the head's own size
-        const char* Problem; // "" for none
-    };
-    const std::string ply =
-        "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
-        "property float z\nelement face 4\nproperty list uchar int vertex_indices\nend_header\n";
-    const TCase cases[] = {
-        {"honest ascii PLY", kTetraPly, 0, ""},
-        {"honest binary PLY", TetraPlyBinary(), 0, ""},
-        {"ascii PLY body cut", ply + "0 0 0\n1 0 0\n", 0, "announces 4 vertex"},
-        {"ascii PLY without faces", ply + "0 0 0\n1 0 0\n0 1 0\n0 0 1\n", 0, "announces 4 face"},
-        // The list counts are bytes of their own; the list items may be missing.
-        {"binary PLY without faces", TetraPlyBinary().substr(0, TetraPlyBinary().size() - 50), 0,
-            "announces 4 face"},
-        {"header only, file large", ply, 100000, ""},
-        {"element without properties", "ply\nformat ascii 1.0\nelement junk 1000\nend_header\n", 0,
-            "announces 1000 junk"},
-        {"count beyond 64 bits",
-            "ply\nformat ascii 1.0\nelement vertex 99999999999999999999999\nproperty float "
-            "x\nend_header\n",
-            0, "announces 18446744073709551615 vertex"},
-        {"unknown property type",
-            "ply\nformat ascii 1.0\nelement vertex 1000000\nproperty quad x\nend_header\n", 0,
-            "announces 1000000 vertex"},
-        {"no end of header", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n", 0,
-            "no end_header"},
-        {"header cut in a word", "ply\nformat ascii", 0, "no end_header"},
-        {"capitals",
-            "PLY\nformat ascii 1.0\nelement vertex 1000000\nproperty float x\nend_header\n", 0,
-            "announces 1000000 vertex"},
-        {"honest OFF", kTetraOff, 0, ""},
-        {"OFF counts on the first line",
-            "OFF 4 4 0\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 2 1\n3 0 1 3\n3 0 3 2\n3 1 2 3\n", 0, ""},
-        {"OFF with a comment", "OFF\n# made by hand\n100 1 0\n", 0, "announces 100 vertices"},
-        {"COFF cut",
-            "COFF\n4 40 0\n0 0 0 1 1 1 1\n1 0 0 1 1 1 1\n0 1 0 1 1 1 1\n0 0 1 1 1 1 1\n3 0 1 2\n",
-            0, "announces 40 faces"},
-        {"OFF faces over the limit", "OFF\n3 1000 0\n", 1000000, "holds 1000 faces; at most 500"},
-        {"OBJ", kTetraObj, 0, ""},
-        {"nOFF", "nOFF\n2\n1000000 1 0\n", 0, ""},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const std::string problem = MeshHeaderProblem(c.Head, c.Size ? c.Size : c.Head.size(), 500);
-        EXPECT_EQ(problem.empty(), std::string(c.Problem).empty()) << problem;
-        EXPECT_NE(problem.find(c.Problem), std::string::npos) << problem;
-    }
 }
 
 // Every truncated beginning of a good file either reads as well-formed parts or
