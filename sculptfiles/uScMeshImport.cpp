@@ -22,10 +22,10 @@
 
 // Debian builds assimp with its internal checks on, and a failed check aborts the
 // program by default; the hook to change that is not exported. A hostile file
-// reaches such checks (a cut PLY file fails one in the triangulation), so the
-// check's exported entry point is replaced here: it raises instead, and the
-// importer, which catches what its readers and steps raise, reports the file
-// as unreadable.
+// reaches such checks (through assimp's PLY reader a cut file failed one in the
+// triangulation step), so the check's exported entry point is replaced here: it
+// raises instead, and the importer, which catches what its readers and steps
+// raise, reports the file as unreadable.
 namespace Assimp {
 void aiAssertViolation(const char* failedExpression, const char*, int)
 {
@@ -36,8 +36,8 @@ void aiAssertViolation(const char* failedExpression, const char*, int)
 
 namespace {
 
-// How much of a file is looked at for a PLY or OFF header: PLY headers are a few
-// hundred bytes, and one that runs longer is left to the reader to refuse.
+// How much of a file is looked at to tell a PLY file and to check an OFF header
+// (a few dozen bytes).
 constexpr std::size_t kHeaderBytes = 64 * 1024;
 
 using TMatrix = std::array<double, 16>; // row-major, translation in the last column
