@@ -246,6 +246,10 @@ public:
         // Rays through a vertex or along a shared edge (a sphere's pole, a cube's
         // edges) must not slip between the triangles.
         rtcSetSceneFlags(FScene, RTC_SCENE_FLAG_ROBUST);
+        // A bake casts one ray per grid point, at most some 66,000: the quick
+        // build takes a quarter of the time of the default one on 100,000
+        // triangles (8 against 30 ms), and its slower rays cost less than that.
+        rtcSetSceneBuildQuality(FScene, RTC_BUILD_QUALITY_LOW);
         RTCGeometry geometry = rtcNewGeometry(FDevice, RTC_GEOMETRY_TYPE_TRIANGLE);
         auto* vertices =
             static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0,
@@ -265,6 +269,7 @@ public:
         for (std::size_t t = 0; t < part.Triangles.size(); ++t)
             for (std::size_t k = 0; k < 3; ++k)
                 indices[3 * t + k] = static_cast<std::uint32_t>(part.Triangles[t][k]);
+        rtcSetGeometryBuildQuality(geometry, RTC_BUILD_QUALITY_LOW);
         rtcCommitGeometry(geometry);
         rtcAttachGeometry(FScene, geometry);
         rtcReleaseGeometry(geometry);

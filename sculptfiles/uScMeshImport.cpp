@@ -130,8 +130,10 @@ std::string PartName(const TInstance& inst, const aiMesh& mesh)
     std::string name = real(inst.Node->mName);
     if (name.empty())
         name = real(mesh.mName);
-    if (!name.empty() && inst.Node->mNumMeshes > 1)
-        name += "-" + std::to_string(inst.MeshIndex + 1);
+    if (!name.empty() && inst.Node->mNumMeshes > 1) {
+        name += '-';
+        name += std::to_string(inst.MeshIndex + 1);
+    }
     return name;
 }
 

@@ -139,7 +139,7 @@ std::vector<std::string> SingleFileNames(
         return {RenamedOutput(out, ext, overwrite)};
     std::vector<std::string> suffixes;
     for (std::size_t i = 1; i <= count; ++i)
-        suffixes.push_back("-" + std::to_string(i));
+        suffixes.push_back(std::to_string(i).insert(0, 1, '-'));
     ClearSaveWarnings();
     const std::string base = AutoRenameSet(WithoutExt(out), suffixes, ext, overwrite);
     PrintWarnings(SaveWarningsSince(0));
