@@ -3,6 +3,7 @@
 #include "core/uNumText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace {
@@ -122,4 +123,23 @@ void ParseSizeArg(
             ", not \"" + text + "\"");
     width = static_cast<int>(w);
     height = static_cast<int>(h);
+}
+
+TStitchType ParseStitchArg(const std::string& text, bool allowAuto)
+{
+    std::string t = text;
+    std::transform(t.begin(), t.end(), t.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (t == "sphere")
+        return stSphere;
+    if (t == "torus")
+        return stTorus;
+    if (t == "plane")
+        return stPlane;
+    if (t == "cylinder")
+        return stCylinder;
+    if (allowAuto && t == "auto")
+        return stAutoDetect;
+    throw TCliUsageError("unknown stitching type \"" + text + "\" (sphere, torus, plane, cylinder" +
+        (allowAuto ? ", auto)" : ")"));
 }

@@ -3,6 +3,8 @@
 // conversions of option texts. Wrong usage raises TCliUsageError.
 #pragma once
 
+#include "core/uScPrim.h"
+
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -55,3 +57,6 @@ int ParseIntArg(const std::string& text, int lo, int hi, const std::string& what
 // "WxH" with both parts whole numbers in lo .. hi.
 void ParseSizeArg(
     const std::string& text, int lo, int hi, const std::string& what, int& width, int& height);
+// "sphere", "torus", "plane", "cylinder" in any letter case, with allowAuto also
+// "auto" (stAutoDetect).
+TStitchType ParseStitchArg(const std::string& text, bool allowAuto);

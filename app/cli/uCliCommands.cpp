@@ -1,6 +1,7 @@
 #include "app/cli/uCliCommands.h"
 
 #include "app/cli/uCliArgs.h"
+#include "app/cli/uCliBake.h"
 #include "app/cli/uCliCheck.h"
 #include "app/cli/uCliFiles.h"
 #include "app/cli/uCliTransform.h"
@@ -70,23 +71,6 @@ void ExpectArgs(const TCliArgs& args, std::size_t count, const char* usage)
 {
     if (args.Positional().size() != count)
         throw TCliUsageError(std::string("expected ") + usage);
-}
-
-TStitchType ParseStitchArg(const std::string& text, bool allowAuto)
-{
-    const QString t = QString::fromStdString(text).toLower();
-    if (t == u"sphere")
-        return stSphere;
-    if (t == u"torus")
-        return stTorus;
-    if (t == u"plane")
-        return stPlane;
-    if (t == u"cylinder")
-        return stCylinder;
-    if (allowAuto && t == u"auto")
-        return stAutoDetect;
-    throw TCliUsageError("unknown stitching type \"" + text + "\" (sphere, torus, plane, cylinder" +
-        (allowAuto ? ", auto)" : ")"));
 }
 
 bool IsMapFaceSize(int faceColumns, int faceRows)
@@ -328,34 +312,6 @@ int RunConvert(const TCliArgs& args, TCliContext& ctx)
 }
 
 // ---- project -----------------------------------------------------------------
-
-// Prints the lines of a save's result and returns the exit status: the files
-// written on standard output, renames and warnings, then the error.
-int Report(const TScWriteResult& result)
-{
-    PrintWarnings(result.Warnings);
-    std::string list;
-    for (const std::string& f : result.Written)
-        list += f + "\n";
-    Out(list);
-    if (!result.Ok()) {
-        PrintError(result.Error);
-        return kExitFailure;
-    }
-    return kExitOk;
-}
-
-// The name a command writes for out: out itself, or with "File OverWrite" off and
-// out taken, the next free numbered name (printed as a warning).
-std::string RenamedOutput(const std::string& out, const char* ext, bool overwrite)
-{
-    ClearSaveWarnings();
-    const std::string name =
-        AutoRename(out.substr(0, out.size() - UpperExt(out).size()), ext, overwrite);
-    PrintWarnings(SaveWarningsSince(0));
-    ClearSaveWarnings();
-    return name;
-}
 
 // With "File OverWrite" on, the maps of a text project written into folder would
 // replace any differing file of their name: refused for a file this command read,
@@ -637,6 +593,10 @@ const std::vector<TCommand>& Commands()
                 {"--uploader-names", false}, {"--no-uploader-names", false}, {"--hard-angle", true},
                 {"--optimize", true}, {"--scale", true}, {"--overwrite", false}},
             RunExport},
+        {"bake", kBakeSummary, kBakeHelp, BakeOptions(),
+            [](const TCliArgs& a, TCliContext& c) {
+                return RunBake(a, [&c] { c.LoadCliSettings(); });
+            }},
         {"render", "draw the TSUCHI view into a PNG picture", kRenderHelp,
             {{"--side", true}, {"--size", true}, {"--zoom", true}, {"--point-edit", true},
                 {"--overwrite", false}},

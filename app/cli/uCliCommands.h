@@ -1,6 +1,6 @@
 // oriven-cli: the editor's readers and writers as batch commands (info, primitive,
-// convert, project, export, render). Results go to standard output; messages,
-// renames and warnings to standard error.
+// convert, transform, project, export, bake, render, check). Results go to
+// standard output; messages, renames and warnings to standard error.
 #pragma once
 
 #include <string>

@@ -326,3 +326,26 @@ std::string WriteSculpt(const std::string& out, TStitchType stitchType, const TA
         WriteSculptImage(name, grid, tgaSize);
     return name;
 }
+
+int Report(const TScWriteResult& result)
+{
+    PrintWarnings(result.Warnings);
+    std::string list;
+    for (const std::string& f : result.Written)
+        list += f + "\n";
+    std::fwrite(list.data(), 1, list.size(), stdout);
+    if (!result.Ok()) {
+        PrintError(result.Error);
+        return kExitFailure;
+    }
+    return kExitOk;
+}
+
+std::string RenamedOutput(const std::string& out, const char* ext, bool overwrite)
+{
+    ClearSaveWarnings();
+    const std::string name = AutoRename(WithoutExt(out), ext, overwrite);
+    PrintWarnings(SaveWarningsSince(0));
+    ClearSaveWarnings();
+    return name;
+}

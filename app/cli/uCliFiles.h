@@ -7,6 +7,7 @@
 #include "core/uDbl3D.h"
 #include "core/uScPrim.h"
 #include "core/uScReport.h"
+#include "core/uScResult.h"
 
 #include <stdexcept>
 #include <string>
@@ -97,3 +98,11 @@ std::string WriteSculpt(const std::string& out, TStitchType stitchType, const TA
     bool overwrite, int tgaSize, const TCliInputs& inputs);
 // True for the extensions WriteSculpt takes.
 bool IsSculptOutput(const std::string& out);
+
+// Prints the lines of a save's result and returns the exit status: the files
+// written on standard output, renames and warnings, then the error.
+int Report(const TScWriteResult& result);
+
+// The name a command writes for out: out itself, or with "File OverWrite" off and
+// out taken, the next free numbered name (printed as a warning).
+std::string RenamedOutput(const std::string& out, const char* ext, bool overwrite);

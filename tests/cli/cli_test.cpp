@@ -18,7 +18,8 @@ TEST_F(CliTest, HelpNamesEveryCommandAndEachCommandHasItsOwn)
 {
     const TRun all = Cli(Dir, {"--help"}, true);
     EXPECT_EQ(all.Code, 0);
-    const char* commands[] = {"info", "primitive", "convert", "project", "export", "render"};
+    const char* commands[] = {
+        "info", "primitive", "convert", "project", "export", "bake", "render"};
     for (const char* c : commands) {
         SCOPED_TRACE(c);
         EXPECT_NE(all.Out.find(std::string("\n  ") + c + " "), std::string::npos);
