@@ -2,6 +2,7 @@
 // deleting objects, files from the command line or dropped, and the question
 // before changes are discarded.
 #include "app/uColladaDlg.h"
+#include "app/uImportMeshDlg.h"
 #include "app/uMainActions.h"
 #include "app/uMainFrm.h"
 #include "core/uScError.h"
@@ -9,10 +10,14 @@
 #include "core/uSettings.h"
 #include "export/uScExport.h"
 #include "preview/uPreviewScene.h"
+#include "project/uScBakedObjects.h"
 #include "project/uScObjects.h"
 #include "project/uScProjectXml.h"
 #include "project/uScTextProject.h"
+#include "sculptfiles/uScFileIO.h"
 #include "sculptfiles/uScFileName.h"
+#include "sculptfiles/uScMeshBake.h"
+#include "sculptfiles/uScMeshImport.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -99,6 +104,8 @@ void RegisterFileActions(TMainActions& actions, TMainFrm& frm)
         [&project] { return project.Count() > 0; }, [&frm] { frm.SaveProject(); }});
     actions.Add(
         {"FileClearProject", "&Clear Project", QKeySequence(), {}, [&frm] { frm.ClearProject(); }});
+    actions.Add(
+        {"FileImportMesh", "&Import Mesh ...", QKeySequence(), {}, [&frm] { frm.ImportMesh(); }});
     actions.Add({"FileDeleteObjects", "&Delete Objects", QKeySequence(),
         [&project] { return project.SelCount > 0; }, [&frm] { frm.DeleteObjects(); }});
     actions.SetCaptionRule("FileDeleteObjects", [&project] {
@@ -120,6 +127,12 @@ void TMainFrm::OpenFiles(const QStringList& files)
         if (text || (ext == QLatin1String("xml") && IsXmlProject(Utf8(file)))) {
             if (ConfirmDiscard() && LoadProjectFile(FDoc, file))
                 NoteRecentProject(file);
+            return;
+        }
+        // Mesh files of other tools are baked; the names the sculpt readers take
+        // (an OBJ of the other sculpt tool, object XML) stay sculpt files.
+        if (!IsSculptFileName(Utf8(file)) && IsMeshFileName(Utf8(file))) {
+            ImportMesh(file);
             return;
         }
     }
@@ -162,6 +175,58 @@ void TMainFrm::OpenProject()
     const QString ext = QFileInfo(file).suffix().toLower();
     if ((ext == QLatin1String("txt") || ext == QLatin1String("xml")) && LoadProjectFile(FDoc, file))
         NoteRecentProject(file);
+}
+
+void TMainFrm::ImportMesh(const QString& file)
+{
+    QString path = file;
+    if (path.isEmpty()) {
+        QFileDialog dialog(this, QStringLiteral("Import Mesh"), FDoc.LastFolder);
+        dialog.setObjectName(QStringLiteral("ImportMeshDialog"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilters(
+            {QStringLiteral("Mesh files (%1)").arg(QString::fromStdString(MeshFilePatterns())),
+                QStringLiteral("All files (*)")});
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        path = dialog.selectedFiles().front();
+        SetLastFolder(QFileInfo(path).absolutePath());
+    }
+    std::vector<TScMeshPart> parts;
+    const TScReadResult read = ReadMeshFile(Utf8(path), parts);
+    if (!read.Read) {
+        Reporter().ShowMessage("The mesh file \"" + Utf8(QFileInfo(path).fileName()) +
+            "\" cannot be read: " + read.Reason);
+        return;
+    }
+    TImportMeshDlg dialog(parts, Utf8(QFileInfo(path).fileName()), this);
+    const std::optional<TImportMeshChoice> choice = ExecuteImportMeshDlg(dialog);
+    if (!choice)
+        return;
+    TScObjects& project = FDoc.Project();
+    const std::string base = Utf8(QFileInfo(path).completeBaseName());
+    std::vector<std::string> warnings = read.Warnings;
+    FDoc.Run({QStringLiteral("Import Mesh"),
+        [&] {
+            const std::vector<TScMeshPart> bake =
+                choice->Merge ? std::vector<TScMeshPart>{MergeMeshParts(parts, base)} : parts;
+            bool any = false;
+            for (const TScMeshPart& part : bake) {
+                const TScBakeResult baked = BakeMeshPart(part, choice->Options);
+                const std::string name = bake.size() == 1 ? base : part.Name;
+                if (!AddBakedObject(project, name, name + ".tga", baked, Settings.MaxObjects))
+                    break;
+                any = true;
+                if (!BakedSizeFits(baked.Size))
+                    warnings.push_back(name + ": its size is out of the range an object " +
+                        "may have and was clamped; a scale would keep its shape.");
+            }
+            return any;
+        },
+        TPreviewUpdate::Rebuild, chObjects | chSelection});
+    ShowReadWarnings("The mesh was imported with these changes:", warnings);
 }
 
 void TMainFrm::SetLastFolder(const QString& folder)

@@ -164,7 +164,8 @@ void TMainActions::BuildMainMenu(QMenuBar* bar)
     const TDef menus = {
         {"ActFile", "&File",
             {{"FileOpenProject"}, {"FileSaveProject"}, {"FileClearProject"}, {"FileAddObject"},
-                {"FileDeleteObjects"}, {"-"}, {"FileSetup"}, {"-"}, {"FileExit"}}},
+                {"FileImportMesh"}, {"FileDeleteObjects"}, {"-"}, {"FileSetup"}, {"-"},
+                {"FileExit"}}},
         {"ActEdit", "&Edit",
             {{"EditUndo"}, {"EditRedo"}, {"-"}, {"EditCopy"}, {"EditPaste"}, {"-"}, AlignMenu(),
                 {"EditEQInterval"}, {"EditEQDistance"},

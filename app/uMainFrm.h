@@ -52,6 +52,9 @@ public:
     // format, or with wholeOnly the project formats that hold the whole project;
     // true when a project file holding the whole project was written.
     void OpenProject();
+    // File > Import Mesh: the mesh file (asked for when file is empty) read, the
+    // bake options asked, and its meshes added as objects in one undo step.
+    void ImportMesh(const QString& file = {});
     bool SaveProject(bool wholeOnly = false);
     void ClearProject();
     void DeleteObjects();

@@ -7,6 +7,7 @@
 #include "app/controls/BMDSpinEdit.h"
 #include "app/uBitmapToolPanel.h"
 #include "app/uColladaDlg.h"
+#include "app/uImportMeshDlg.h"
 #include "app/uLayerPanel.h"
 #include "app/uObjectInfoPanel.h"
 #include "app/uOrivenApp.h"
@@ -491,6 +492,54 @@ TEST_F(DocumentTest, UnreadableFilesAreNamedWithTheirReasons)
         Report.Messages[0].find("line 1 is not an object of a text project"), std::string::npos)
         << Report.Messages[0];
     EXPECT_EQ(frm.windowTitle().toStdString(), "*ORIVEN");
+}
+
+TEST_F(DocumentTest, AnImportedMeshFileBecomesObjectsInOneUndoStep)
+{
+    // Two boxes, 2 x 2 x 2 around (3, 0, 0) and 1 x 1 x 1 around (-2, 0, 1).
+    QString text;
+    const auto box = [&text](
+                         const char* name, double cx, double cy, double cz, double h, int base) {
+        text += QStringLiteral("o %1\n").arg(name);
+        for (int k = 0; k < 8; ++k)
+            text += QStringLiteral("v %1 %2 %3\n")
+                        .arg(cx + (k & 1 ? h : -h))
+                        .arg(cy + (k & 2 ? h : -h))
+                        .arg(cz + (k & 4 ? h : -h));
+        static const int quads[6][4] = {
+            {0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        for (const auto& q : quads)
+            text += QStringLiteral("f %1 %2 %3 %4\n")
+                        .arg(base + q[0])
+                        .arg(base + q[1])
+                        .arg(base + q[2])
+                        .arg(base + q[3]);
+    };
+    box("big", 3.0, 0.0, 0.0, 1.0, 1);
+    box("small", -2.0, 0.0, 1.0, 0.5, 9);
+    // (Dropped on the window an OBJ is the other sculpt tool's file; a mesh in
+    // OBJ comes in through File > Import Mesh.)
+    const QString file = Path("parts.obj");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text.toUtf8());
+    out.close();
+
+    TMainFrm& frm = Start();
+    const int pos = frm.Doc().History().UndoPos();
+    WhenModal<TImportMeshDlg>([](TImportMeshDlg* d) { d->OkButton->click(); });
+    frm.ImportMesh(file);
+    ASSERT_EQ(Project().Count(), 2);
+    EXPECT_NEAR(Project()[0].Position[0], 3.0, 1e-6);
+    EXPECT_NEAR(Project()[0].Scale[0], 2.0, 1e-6);
+    EXPECT_NEAR(Project()[1].Position[2], 1.0, 1e-6);
+    EXPECT_NEAR(Project()[1].Scale[1], 1.0, 1e-6);
+    EXPECT_TRUE(frm.Doc().Modified());
+    WaitIdle();
+    EXPECT_EQ(frm.Doc().History().UndoPos(), pos + 1);
+    Shortcut(Qt::Key_Z);
+    EXPECT_EQ(Project().Count(), 0);
+    EXPECT_TRUE(Report.Messages.empty());
 }
 
 TEST_F(DocumentTest, ADoubleClickOnALayerIconTogglesItOnce)
