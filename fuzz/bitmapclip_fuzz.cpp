@@ -7,6 +7,7 @@
 #include "edit/uScBitmapClip.h"
 #include "fuzz/FuzzHarness.h"
 #include "project/uScObjects.h"
+#include "sculptfiles/uScObjectXml.h"
 #include "sculptfiles/uScPrimitives.h"
 
 #include <array>
@@ -19,7 +20,7 @@
 namespace {
 
 constexpr int kGridSize = 9;
-constexpr int kMaxSize = 257;
+constexpr int kMaxSize = kMaxGridSide;
 
 // One project per stitching type with one selected 9 x 9 object.
 struct TTarget {
@@ -96,9 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TTarget& target = *targets[type];
     TScObject& obj = target.Reset(size > 9 ? data[9] : size);
     const TDbl3D locked = obj.Prim().Grid[4][4];
-    const bool fits = block && block->Width <= kGridSize && block->Height <= kGridSize;
+    // Any sound block pastes, a bigger one than the grid the part that meets it.
+    const bool sound = block.has_value();
     const bool pasted = PasteBlock(target.Project, bytes);
-    if (pasted != fits)
+    if (pasted != sound)
         __builtin_trap();
     if (!pasted && obj.Prim().Grid != target.Original)
         __builtin_trap();
