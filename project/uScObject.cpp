@@ -180,13 +180,18 @@ void DrawGridImage(QImage& image, int width, int height, bool withLabels)
         }
 }
 
-TScObject::TScObject(std::string name, bool withImage, TScPrimHold prim)
-    : Name(std::move(name)), FPrim(std::move(prim))
+void TScObject::TakeSizeFromPrim()
 {
     if (!FPrim)
         throw TScError("An object needs a sculpt prim.");
     FWidth = std::max(0, Prim().Width);
     FHeight = std::max(0, Prim().Height);
+}
+
+TScObject::TScObject(std::string name, bool withImage, TScPrimHold prim)
+    : Name(std::move(name)), FPrim(std::move(prim))
+{
+    TakeSizeFromPrim();
     Archived = true;
     AllocateArrays();
     if (withImage)
@@ -197,10 +202,7 @@ TScObject::TScObject(std::string name, bool withImage, TScPrimHold prim)
 TScObject::TScObject(const TScObject& source, bool withImage, TScPrimHold prim)
     : FPrim(std::move(prim))
 {
-    if (!FPrim)
-        throw TScError("An object needs a sculpt prim.");
-    FWidth = std::max(0, Prim().Width);
-    FHeight = std::max(0, Prim().Height);
+    TakeSizeFromPrim();
     if (FWidth != source.FWidth || FHeight != source.FHeight)
         throw TScError("The sculpt prim of \"" + source.Name + "\" has another size.");
     CopyStateFrom(source);
@@ -215,10 +217,7 @@ TScObject::TScObject(const TScObject& source, bool withImage, TScPrimHold prim)
 TScObject::TScObject(const TScObjectState& state, bool withImage, TScPrimHold prim)
     : FPrim(std::move(prim))
 {
-    if (!FPrim)
-        throw TScError("An object needs a sculpt prim.");
-    FWidth = std::max(0, Prim().Width);
-    FHeight = std::max(0, Prim().Height);
+    TakeSizeFromPrim();
     if (FWidth != state.Width || FHeight != state.Height || !state.PointSelected ||
         !state.PointLocked)
         throw TScError("The sculpt prim of \"" + state.Name + "\" has another size.");

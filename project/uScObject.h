@@ -172,6 +172,9 @@ public:
     bool Archived = true;
 
 private:
+    // Every constructor's first step: the grid size from the held prim, which an
+    // object cannot do without.
+    void TakeSizeFromPrim();
     // The collection moves an object onto a copied prim when it refills itself
     // from an undo step (TScObjects::CopyFrom).
     friend class TScObjects;
