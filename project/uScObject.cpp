@@ -234,14 +234,7 @@ TScObject::TScObject(const TScObjectState& state, bool withImage, TScPrimHold pr
     Scale = state.Scale;
     Rotation = state.Rotation;
     InvRotation = state.InvRotation;
-    Texture.TextureFile = state.TextureFile;
-    Texture.CacheFile = state.CacheFile;
-    Texture.OffsetU = state.OffsetU;
-    Texture.OffsetV = state.OffsetV;
-    Texture.RepeatU = state.RepeatU;
-    Texture.RepeatV = state.RepeatV;
-    Texture.FlipX = state.FlipX;
-    Texture.FlipY = state.FlipY;
+    static_cast<TTextureSettings&>(Texture) = state.Texture;
     ColLines = state.ColLines;
     RowLines = state.RowLines;
     PointSelected = *state.PointSelected;
@@ -271,14 +264,7 @@ TScObjectState TScObject::SavedState(const TScObjectState* previous) const
     s.Scale = Scale;
     s.Rotation = Rotation;
     s.InvRotation = InvRotation;
-    s.TextureFile = Texture.TextureFile;
-    s.CacheFile = Texture.CacheFile;
-    s.OffsetU = Texture.OffsetU;
-    s.OffsetV = Texture.OffsetV;
-    s.RepeatU = Texture.RepeatU;
-    s.RepeatV = Texture.RepeatV;
-    s.FlipX = Texture.FlipX;
-    s.FlipY = Texture.FlipY;
+    s.Texture = Texture;
     s.ColLines = ColLines;
     s.RowLines = RowLines;
     auto share = [](const std::shared_ptr<const TAT3B>& was, const TAT3B& now) {
@@ -297,12 +283,9 @@ bool TScObject::SameState(const TScObjectState& s) const
         s.Locked == Locked && s.PointEdit == PointEdit && s.Selected == Selected &&
         s.Archived == Archived && s.SelCol == SelCol && s.SelRow == SelRow &&
         s.SelPointCount == SelPointCount && s.Name == Name &&
-        s.TextureFile == Texture.TextureFile && s.CacheFile == Texture.CacheFile &&
-        s.OffsetU == Texture.OffsetU && s.OffsetV == Texture.OffsetV &&
-        s.RepeatU == Texture.RepeatU && s.RepeatV == Texture.RepeatV && s.FlipX == Texture.FlipX &&
-        s.FlipY == Texture.FlipY && s.ColLines == ColLines && s.RowLines == RowLines &&
-        s.PointSelected && *s.PointSelected == PointSelected && s.PointLocked &&
-        *s.PointLocked == PointLocked;
+        s.Texture == static_cast<const TTextureSettings&>(Texture) && s.ColLines == ColLines &&
+        s.RowLines == RowLines && s.PointSelected && *s.PointSelected == PointSelected &&
+        s.PointLocked && *s.PointLocked == PointLocked;
 }
 
 void TScObject::AllocateArrays()
@@ -335,14 +318,7 @@ void TScObject::CopyStateFrom(const TScObject& source)
     Rotation = source.Rotation;
     InvRotation = source.InvRotation;
     Archived = source.Archived;
-    Texture.TextureFile = source.Texture.TextureFile;
-    Texture.CacheFile = source.Texture.CacheFile;
-    Texture.OffsetU = source.Texture.OffsetU;
-    Texture.OffsetV = source.Texture.OffsetV;
-    Texture.RepeatU = source.Texture.RepeatU;
-    Texture.RepeatV = source.Texture.RepeatV;
-    Texture.FlipX = source.Texture.FlipX;
-    Texture.FlipY = source.Texture.FlipY;
+    static_cast<TTextureSettings&>(Texture) = source.Texture;
     WorldPoints = source.WorldPoints;
     PointSelected = source.PointSelected;
     PointLocked = source.PointLocked;
@@ -364,14 +340,7 @@ void TScObject::Reset()
     FillAT3B(PointLocked, FWidth, FHeight, false);
     ColLines.assign(Idx(FWidth), true);
     RowLines.assign(Idx(FHeight), true);
-    Texture.TextureFile.clear();
-    Texture.CacheFile.clear();
-    Texture.OffsetU = 0.0;
-    Texture.OffsetV = 0.0;
-    Texture.RepeatU = 1.0;
-    Texture.RepeatV = 1.0;
-    Texture.FlipX = false;
-    Texture.FlipY = false;
+    static_cast<TTextureSettings&>(Texture) = TTextureSettings{};
     RedrawGridImage();
     Recompute();
 }

@@ -22,20 +22,26 @@ using TAT3B = std::vector<std::vector<bool>>;
 // One boolean per row or per column.
 using TELine = std::vector<bool>;
 
-struct TTexture {
+// What an object's texture is made from: the part an undo step keeps.
+struct TTextureSettings {
     std::string TextureFile; // full path of the texture picture, or empty
     // The file of the temporary folder the rendered image is cached under (see
     // uTextureCache.h: it may stay empty while the image is in memory), or empty.
     std::string CacheFile;
-    // The object's texture image, one square per grid cell; only objects of a
-    // collection made with images have one (it is empty until first drawn).
-    std::optional<QImage> Image;
     double OffsetU = 0.0; // -1 .. 1, fraction of the image
     double OffsetV = 0.0;
     double RepeatU = 1.0; // repeats per face
     double RepeatV = 1.0;
     bool FlipX = false;
     bool FlipY = false;
+
+    bool operator==(const TTextureSettings&) const = default;
+};
+
+struct TTexture : TTextureSettings {
+    // The object's texture image, one square per grid cell; only objects of a
+    // collection made with images have one (it is empty until first drawn).
+    std::optional<QImage> Image;
 };
 
 // What an undo step keeps of an object: the state CopyStateFrom copies but the
@@ -58,14 +64,7 @@ struct TScObjectState {
     TDbl3D Scale{1.0, 1.0, 1.0};
     TDblQuat Rotation = kIdentityQuat;
     TDblQuat InvRotation = kIdentityQuat;
-    std::string TextureFile;
-    std::string CacheFile;
-    double OffsetU = 0.0;
-    double OffsetV = 0.0;
-    double RepeatU = 1.0;
-    double RepeatV = 1.0;
-    bool FlipX = false;
-    bool FlipY = false;
+    TTextureSettings Texture;
     TELine ColLines;
     TELine RowLines;
     std::shared_ptr<const TAT3B> PointSelected;

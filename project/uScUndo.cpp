@@ -38,8 +38,8 @@ std::size_t BitGridBytes(const TAT3B& bits)
 
 std::size_t StateBytes(const TScObjectState& s)
 {
-    return sizeof(TScObjectState) + StringBytes(s.Name) + StringBytes(s.TextureFile) +
-        StringBytes(s.CacheFile) + BitBytes(s.ColLines) + BitBytes(s.RowLines);
+    return sizeof(TScObjectState) + StringBytes(s.Name) + StringBytes(s.Texture.TextureFile) +
+        StringBytes(s.Texture.CacheFile) + BitBytes(s.ColLines) + BitBytes(s.RowLines);
 }
 
 // Adds to bytes what step holds beyond the pieces in seen, and puts its pieces in
