@@ -208,16 +208,8 @@ void BM_OrbitFrame(benchmark::State& state)
 }
 BENCHMARK(BM_OrbitFrame)->Unit(benchmark::kMillisecond);
 
-// The parts of an update without GL: composing one unselected picture, one with
-// the control-point overlay, and building one mesh.
-void BM_ComposeShaded(benchmark::State& state)
-{
-    TBenchProject p;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ComposePreviewTexture(p.Project[0]));
-}
-BENCHMARK(BM_ComposeShaded)->Unit(benchmark::kMillisecond);
-
+// The part of an update without GL: composing the picture with the control-point
+// overlay.
 void BM_ComposeOverlay(benchmark::State& state)
 {
     TBenchProject p;

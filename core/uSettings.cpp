@@ -80,6 +80,7 @@ const TEntry kEntries[] = {
     B("Collada", "Save Cube Phisics", &TSettings::SaveCubePhisics),
     B("Collada", "Uploader Names", &TSettings::UploaderNames),
     I("Setup", "Autosave Seconds", &TSettings::AutosaveSeconds),
+    B("Setup", "Preview Shaded", &TSettings::PreviewShaded),
     B("Setup", "Maximized Window", &TSettings::MaximizedWindow),
 };
 

@@ -48,6 +48,8 @@ struct TSettings {
     // Section "Setup": seconds between recovery copies of a project with unsaved
     // changes; 0 writes none.
     int AutosaveSeconds = 60;
+    // Section "Setup": the 3D preview lights its objects ("Shaded" beside it).
+    bool PreviewShaded = true;
     // Section "Setup", written last
     bool MaximizedWindow = false;
 };

@@ -17,29 +17,53 @@ namespace {
 const char* const kMeshVertexShader = R"(#version 120
 attribute vec3 aPosition;
 attribute vec2 aTexCoord;
+attribute vec3 aNormal;
 uniform mat4 uMvp;
+uniform mat4 uModelView;
+uniform mat3 uNormalMatrix;
 varying vec2 vTexCoord;
+varying vec3 vPosition;
+varying vec3 vNormal;
 void main()
 {
     // Pictures go up top row first, so the picture's bottom (V = 0) is t = 1.
     vTexCoord = vec2(aTexCoord.x, 1.0 - aTexCoord.y);
+    vPosition = (uModelView * vec4(aPosition, 1.0)).xyz;
+    vNormal = uNormalMatrix * aNormal;
     gl_Position = uMvp * vec4(aPosition, 1.0);
 }
 )";
 
-// Only fragments with an alpha in [uAlphaFrom, uAlphaTo) are drawn: each pass of
-// a mesh takes its own range (see DrawMesh).
+// uDim is the alpha of the faint black laid over objects that are not selected
+// (0 for the selected ones). Only fragments with an alpha in [uAlphaFrom,
+// uAlphaTo) are drawn: each pass of a mesh takes its own range (see DrawMesh).
+// Shaded, a white light at the eye lights both sides of the surface alike; a
+// vertex without a normal (all its triangles without area) takes the full light.
 const char* const kMeshFragmentShader = R"(#version 120
 uniform sampler2D uTexture;
 uniform vec4 uDiffuse;
+uniform float uDim;
 uniform float uAlphaFrom;
 uniform float uAlphaTo;
+uniform bool uShaded;
+uniform float uAmbient;
 varying vec2 vTexCoord;
+varying vec3 vPosition;
+varying vec3 vNormal;
 void main()
 {
-    vec4 colour = texture2D(uTexture, vTexCoord) * uDiffuse;
+    vec4 picture = texture2D(uTexture, vTexCoord);
+    vec4 colour = vec4(picture.rgb * (1.0 - uDim), uDim + picture.a * (1.0 - uDim)) * uDiffuse;
     if (colour.a < uAlphaFrom || colour.a >= uAlphaTo)
         discard;
+    if (uShaded) {
+        float light = 1.0;
+        float length2 = dot(vNormal, vNormal);
+        if (length2 > 1e-12)
+            light = uAmbient + (1.0 - uAmbient) *
+                abs(dot(vNormal * inversesqrt(length2), normalize(-vPosition)));
+        colour.rgb *= light;
+    }
     gl_FragColor = colour;
 }
 )";
@@ -229,11 +253,12 @@ void TPreviewRenderer::Release()
 {
     if (!FInitialized)
         return;
-    for (TSlot& slot : FSlots) {
-        glDeleteBuffers(1, &slot.VertexBuffer);
-        glDeleteBuffers(1, &slot.IndexBuffer);
-        glDeleteTextures(1, &slot.Texture);
-    }
+    for (auto& [version, geometry] : FGeometries)
+        FreeGeometry(geometry);
+    FGeometries.clear();
+    for (auto& [key, texture] : FTextures)
+        FreeTexture(texture);
+    FTextures.clear();
     FSlots.clear();
     glDeleteBuffers(1, &FCubeBuffer);
     glDeleteBuffers(1, &FAxesBuffer);
@@ -315,18 +340,22 @@ void TPreviewRenderer::SendLevel(
             GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
 }
 
-void TPreviewRenderer::UploadTexture(TSlot& slot, const QImage& picture)
+void TPreviewRenderer::UploadTexture(TTexture& texture, const QImage& picture)
 {
     // Read before the upload, which then finds the pixels in the cache.
-    slot.Translucent = HasTranslucentPixel(picture);
+    texture.Translucent = HasTranslucentPixel(picture);
     // Objects often fill only a few dozen pixels while their pictures are 1024
     // wide; without the reduced levels the 2-pixel grid lines would flicker away.
     // They are made here rather than by glGenerateMipmap, which on the software
     // renderer costs several times more.
-    glBindTexture(GL_TEXTURE_2D, slot.Texture);
+    glGenTextures(1, &texture.Texture);
+    glBindTexture(GL_TEXTURE_2D, texture.Texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     int width = picture.width(), height = picture.height();
-    const bool allocate = slot.TextureWidth != width || slot.TextureHeight != height;
-    SendLevel(0, width, height, picture.constBits(), allocate);
+    SendLevel(0, width, height, picture.constBits(), true);
     const std::uint32_t* src = reinterpret_cast<const std::uint32_t*>(picture.constBits());
     int level = 0;
     while (width > 1 || height > 1) {
@@ -335,67 +364,84 @@ void TPreviewRenderer::UploadTexture(TSlot& slot, const QImage& picture)
         dst.resize(static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(newHeight));
         HalveLevel(src, width, height, dst.data(), newWidth, newHeight);
         ++level;
-        SendLevel(level, newWidth, newHeight, dst.data(), allocate);
+        SendLevel(level, newWidth, newHeight, dst.data(), true);
         src = dst.data();
         width = newWidth;
         height = newHeight;
     }
-    if (allocate) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, level);
-        slot.TextureWidth = picture.width();
-        slot.TextureHeight = picture.height();
-    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, level);
     ++FTextureUploads;
+}
+
+void TPreviewRenderer::FreeGeometry(TGeometry& geometry)
+{
+    glDeleteBuffers(1, &geometry.VertexBuffer);
+    glDeleteBuffers(1, &geometry.IndexBuffer);
+    geometry = TGeometry{};
+}
+
+void TPreviewRenderer::FreeTexture(TTexture& texture)
+{
+    glDeleteTextures(1, &texture.Texture);
+    texture = TTexture{};
 }
 
 void TPreviewRenderer::Upload(const TPreviewScene& scene)
 {
     if (!FInitialized)
         Initialize();
-    const std::size_t count = static_cast<std::size_t>(scene.FormCount());
-    while (FSlots.size() > count) {
-        TSlot& slot = FSlots.back();
-        glDeleteBuffers(1, &slot.VertexBuffer);
-        glDeleteBuffers(1, &slot.IndexBuffer);
-        glDeleteTextures(1, &slot.Texture);
-        FSlots.pop_back();
-    }
-    while (FSlots.size() < count) {
-        TSlot slot;
-        glGenBuffers(1, &slot.VertexBuffer);
-        glGenBuffers(1, &slot.IndexBuffer);
-        glGenTextures(1, &slot.Texture);
-        glBindTexture(GL_TEXTURE_2D, slot.Texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        FSlots.push_back(slot);
-    }
-    for (std::size_t k = 0; k < count; ++k) {
-        TSlot& slot = FSlots[k];
-        const TPreviewMesh& mesh = scene.Form(static_cast<int>(k));
-        if (slot.Geometry != mesh.GeometryVersion) {
-            glBindBuffer(GL_ARRAY_BUFFER, slot.VertexBuffer);
+    const int count = scene.FormCount();
+    FSlots.assign(static_cast<std::size_t>(count), TSlot{});
+    std::unordered_map<std::uint64_t, bool> geometryUsed;
+    std::unordered_map<qint64, bool> textureUsed;
+    for (int k = 0; k < count; ++k) {
+        const TPreviewMesh& mesh = scene.Form(k);
+        TSlot& slot = FSlots[static_cast<std::size_t>(k)];
+        auto [geometry, newGeometry] = FGeometries.try_emplace(mesh.GeometryVersion);
+        if (newGeometry) {
+            TGeometry& g = geometry->second;
+            glGenBuffers(1, &g.VertexBuffer);
+            glGenBuffers(1, &g.IndexBuffer);
+            glBindBuffer(GL_ARRAY_BUFFER, g.VertexBuffer);
             glBufferData(GL_ARRAY_BUFFER,
                 static_cast<GLsizeiptr>(mesh.Vertices.size() * sizeof(TPreviewVertex)),
-                mesh.Vertices.data(), GL_DYNAMIC_DRAW);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot.IndexBuffer);
+                mesh.Vertices.data(), GL_STATIC_DRAW);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.IndexBuffer);
             glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                 static_cast<GLsizeiptr>(mesh.Indices.size() * sizeof(std::uint32_t)),
-                mesh.Indices.data(), GL_DYNAMIC_DRAW);
-            slot.IndexCount = static_cast<GLsizei>(mesh.Indices.size());
-            slot.Geometry = mesh.GeometryVersion;
+                mesh.Indices.data(), GL_STATIC_DRAW);
+            g.IndexCount = static_cast<GLsizei>(mesh.Indices.size());
             ++FGeometryUploads;
         }
-        // Equal cache keys mean the very same pixels: such a picture is not sent again.
-        if (!mesh.Texture.isNull() &&
-            (!slot.HasPicture || slot.Picture != mesh.Texture.cacheKey())) {
-            UploadTexture(slot, mesh.Texture);
-            slot.HasPicture = true;
-            slot.Picture = mesh.Texture.cacheKey();
-        }
+        geometryUsed[mesh.GeometryVersion] = true;
+        slot.Geometry = &geometry->second;
+        // Equal cache keys mean the very same pixels: such a picture is sent once,
+        // however many objects show it.
+        if (mesh.Texture.isNull())
+            continue;
+        const qint64 key = mesh.Texture.cacheKey();
+        auto [texture, newTexture] = FTextures.try_emplace(key);
+        if (newTexture)
+            UploadTexture(texture->second, mesh.Texture);
+        textureUsed[key] = true;
+        slot.Texture = &texture->second;
     }
+    // What no mesh shows any more goes (unordered_map keeps the addresses of the
+    // entries that stay, which the slots point at).
+    for (auto it = FGeometries.begin(); it != FGeometries.end();)
+        if (!geometryUsed.count(it->first)) {
+            FreeGeometry(it->second);
+            it = FGeometries.erase(it);
+        } else {
+            ++it;
+        }
+    for (auto it = FTextures.begin(); it != FTextures.end();)
+        if (!textureUsed.count(it->first)) {
+            FreeTexture(it->second);
+            it = FTextures.erase(it);
+        } else {
+            ++it;
+        }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
@@ -452,10 +498,10 @@ void TPreviewRenderer::DrawCube(
     FCubeProgram->release();
 }
 
-void TPreviewRenderer::DrawMesh(
-    const TSlot& slot, const TPreviewMesh& mesh, const QMatrix4x4& viewProjection, bool seeThrough)
+void TPreviewRenderer::DrawMesh(const TSlot& slot, const TPreviewMesh& mesh, const QMatrix4x4& view,
+    const QMatrix4x4& projection, bool seeThrough)
 {
-    if (slot.IndexCount == 0 || !slot.HasPicture)
+    if (!slot.Geometry || !slot.Texture || slot.Geometry->IndexCount == 0)
         return;
     // The opaque pass draws the fully opaque fragments and writes depth; the
     // see-through pass draws the rest of them, or all of a ghost, which has no
@@ -464,23 +510,36 @@ void TPreviewRenderer::DrawMesh(
     const bool ghost = mesh.DiffuseAlpha < 1.0f;
     FMeshProgram->setUniformValue("uAlphaFrom", seeThrough ? kClearBelow : kOpaqueAbove);
     FMeshProgram->setUniformValue("uAlphaTo", seeThrough && !ghost ? kOpaqueAbove : kAboveAnyAlpha);
-    FMeshProgram->setUniformValue(
-        "uMvp", viewProjection * TPreviewScene::RootMatrix() * mesh.Matrix());
+    const QMatrix4x4 modelView = view * TPreviewScene::RootMatrix() * mesh.Matrix();
+    FMeshProgram->setUniformValue("uMvp", projection * modelView);
+    FMeshProgram->setUniformValue("uModelView", modelView);
+    FMeshProgram->setUniformValue("uNormalMatrix", modelView.normalMatrix());
     FMeshProgram->setUniformValue("uDiffuse", QVector4D(1.0f, 1.0f, 1.0f, mesh.DiffuseAlpha));
+    FMeshProgram->setUniformValue(
+        "uDim", mesh.Dimmed ? static_cast<float>(kPreviewUnselectedShade) / 255.0f : 0.0f);
     const int position = FMeshProgram->attributeLocation("aPosition");
     const int texCoord = FMeshProgram->attributeLocation("aTexCoord");
-    glBindTexture(GL_TEXTURE_2D, slot.Texture);
-    glBindBuffer(GL_ARRAY_BUFFER, slot.VertexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot.IndexBuffer);
+    const int normal = FMeshProgram->attributeLocation("aNormal");
+    glBindTexture(GL_TEXTURE_2D, slot.Texture->Texture);
+    glBindBuffer(GL_ARRAY_BUFFER, slot.Geometry->VertexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot.Geometry->IndexBuffer);
     glEnableVertexAttribArray(static_cast<GLuint>(position));
     glEnableVertexAttribArray(static_cast<GLuint>(texCoord));
     glVertexAttribPointer(static_cast<GLuint>(position), 3, GL_FLOAT, GL_FALSE,
         sizeof(TPreviewVertex), Offset(offsetof(TPreviewVertex, X)));
     glVertexAttribPointer(static_cast<GLuint>(texCoord), 2, GL_FLOAT, GL_FALSE,
         sizeof(TPreviewVertex), Offset(offsetof(TPreviewVertex, U)));
-    glDrawElements(GL_TRIANGLES, slot.IndexCount, GL_UNSIGNED_INT, nullptr);
+    // Unshaded, the compiler may drop the normal; its location is then -1.
+    if (normal >= 0) {
+        glEnableVertexAttribArray(static_cast<GLuint>(normal));
+        glVertexAttribPointer(static_cast<GLuint>(normal), 3, GL_FLOAT, GL_FALSE,
+            sizeof(TPreviewVertex), Offset(offsetof(TPreviewVertex, NX)));
+    }
+    glDrawElements(GL_TRIANGLES, slot.Geometry->IndexCount, GL_UNSIGNED_INT, nullptr);
     glDisableVertexAttribArray(static_cast<GLuint>(position));
     glDisableVertexAttribArray(static_cast<GLuint>(texCoord));
+    if (normal >= 0)
+        glDisableVertexAttribArray(static_cast<GLuint>(normal));
 }
 
 void TPreviewRenderer::Render(
@@ -517,6 +576,8 @@ void TPreviewRenderer::Render(
     // them whatever the order of the objects, and the rest is blended in its turn.
     FMeshProgram->bind();
     FMeshProgram->setUniformValue("uTexture", 0);
+    FMeshProgram->setUniformValue("uShaded", scene.Shaded);
+    FMeshProgram->setUniformValue("uAmbient", kPreviewShadedAmbient);
     std::vector<int> seeThrough;
     for (int k = 0; k < scene.FormCount(); ++k) {
         const TPreviewMesh& mesh = scene.Form(k);
@@ -525,8 +586,8 @@ void TPreviewRenderer::Render(
         if (!mesh.Visible || mesh.DiffuseAlpha <= 0.0f)
             continue;
         if (mesh.DiffuseAlpha >= 1.0f)
-            DrawMesh(slot, mesh, viewProjection, false);
-        if (mesh.DiffuseAlpha < 1.0f || slot.Translucent)
+            DrawMesh(slot, mesh, view, projection, false);
+        if (slot.Texture && (mesh.DiffuseAlpha < 1.0f || slot.Texture->Translucent))
             seeThrough.push_back(k);
     }
     FMeshProgram->release();
@@ -555,7 +616,7 @@ void TPreviewRenderer::Render(
             return;
         FMeshProgram->bind();
         for (const int k : list)
-            DrawMesh(FSlots[static_cast<std::size_t>(k)], scene.Form(k), viewProjection, true);
+            DrawMesh(FSlots[static_cast<std::size_t>(k)], scene.Form(k), view, projection, true);
         FMeshProgram->release();
     };
     glDepthMask(GL_FALSE);

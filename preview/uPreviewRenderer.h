@@ -1,7 +1,8 @@
-// Draws a TPreviewScene with OpenGL through Qt: unlit textured meshes with alpha
-// blending, the lit translucent room cube and the root's axes. GL objects follow
-// the scene lazily: a mesh's buffers are re-sent when its geometry version changes
-// and its texture only when its composed picture is another one.
+// Draws a TPreviewScene with OpenGL through Qt: textured meshes with alpha
+// blending, lit by a light at the eye or unlit, the lit translucent room cube and
+// the root's axes. GL objects follow the scene lazily and are shared: one pair of
+// buffers per geometry version and one texture per distinct picture, each sent
+// once and freed when no mesh shows it any more.
 #pragma once
 
 #include "preview/uPreviewScene.h"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TPreviewRenderer : protected QOpenGLFunctions {
@@ -36,28 +38,35 @@ public:
     // Counts since construction, so that callers can see what a frame re-sent.
     int TextureUploads() const { return FTextureUploads; }
     int GeometryUploads() const { return FGeometryUploads; }
+    // The GL textures and buffer pairs held now.
+    int TextureCount() const { return static_cast<int>(FTextures.size()); }
+    int GeometryCount() const { return static_cast<int>(FGeometries.size()); }
 
 private:
-    struct TSlot {
+    struct TGeometry {
         GLuint VertexBuffer = 0;
         GLuint IndexBuffer = 0;
-        GLuint Texture = 0;
-        std::uint64_t Geometry = 0; // GeometryVersion in the buffers
         GLsizei IndexCount = 0;
-        bool HasPicture = false;
-        qint64 Picture = 0; // cacheKey of the uploaded picture
-        int TextureWidth = 0;
-        int TextureHeight = 0;
+    };
+    struct TTexture {
+        GLuint Texture = 0;
         bool Translucent = false; // some pixel of the picture is not fully opaque
     };
+    // What mesh k is drawn with (null until both are uploaded).
+    struct TSlot {
+        const TGeometry* Geometry = nullptr;
+        const TTexture* Texture = nullptr;
+    };
 
-    void UploadTexture(TSlot& slot, const QImage& picture);
+    void UploadTexture(TTexture& texture, const QImage& picture);
+    void FreeGeometry(TGeometry& geometry);
+    void FreeTexture(TTexture& texture);
     void SendLevel(int level, int width, int height, const void* pixels, bool allocate);
     void DrawAxes(const QMatrix4x4& mvp);
     void DrawCube(const QMatrix4x4& view, const QMatrix4x4& projection, GLenum cullFace);
     // The mesh's opaque fragments, or with seeThrough its translucent ones.
-    void DrawMesh(const TSlot& slot, const TPreviewMesh& mesh, const QMatrix4x4& viewProjection,
-        bool seeThrough);
+    void DrawMesh(const TSlot& slot, const TPreviewMesh& mesh, const QMatrix4x4& view,
+        const QMatrix4x4& projection, bool seeThrough);
 
     bool FInitialized = false;
     std::unique_ptr<QOpenGLShaderProgram> FMeshProgram;
@@ -67,7 +76,9 @@ private:
     GLuint FAxesBuffer = 0;
     GLsizei FCubeVertexCount = 0;
     GLsizei FAxesVertexCount = 0;
-    std::vector<TSlot> FSlots;
+    std::unordered_map<std::uint64_t, TGeometry> FGeometries; // by GeometryVersion
+    std::unordered_map<qint64, TTexture> FTextures;           // by the picture's cacheKey
+    std::vector<TSlot> FSlots;                                // one per mesh, by Upload
     std::vector<std::uint32_t> FLevels[2]; // reduced pictures, reused from upload to upload
     int FTextureUploads = 0;
     int FGeometryUploads = 0;

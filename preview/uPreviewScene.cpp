@@ -8,6 +8,7 @@
 #include <QVector4D>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +47,14 @@ float RoundToSculptStep(double v)
     float f = static_cast<float>(v) * 128.0f;
     f = std::nearbyint(f);
     return f / 128.0f;
+}
+
+// Geometry versions are unique in the process, so that GL buffers can be found by
+// version whichever mesh slot the geometry sits in.
+std::uint64_t NewGeometryVersion()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 bool Flag(const TELine& line, int i)
@@ -196,7 +205,6 @@ TPreviewTextureKey PreviewTextureKey(const TScObject& obj)
 {
     TPreviewTextureKey key;
     key.ImageKey = HasPicture(obj) ? obj.Texture.Image->cacheKey() : 0;
-    key.Selected = obj.Selected;
     key.Overlay = DrawsOverlay(obj);
     if (key.Overlay) {
         key.GridWidth = obj.Width();
@@ -220,41 +228,11 @@ QImage WritablePicture(QImage&& recycle, QSize size)
     return QImage(size, QImage::Format_ARGB32);
 }
 
-// Black at alpha a blended over each pixel: colour c -> (c (255 - a) + 127) / 255
-// and alpha A -> a + (A (255 - a) + 127) / 255. The four channels are worked in
-// two pairs of 16-bit lanes; (x + 1 + (x >> 8)) >> 8 is x / 255 for x < 65535,
-// and no lane carries into the next (at most 63112 + 1 + 246).
-void ShadeRow(const std::uint32_t* src, std::uint32_t* dst, int count)
-{
-    constexpr std::uint32_t kKeep = 255 - kPreviewUnselectedShade;
-    constexpr std::uint32_t kLanes = 0x00FF00FFu;
-    constexpr std::uint32_t kHalf = 0x007F007Fu;
-    constexpr std::uint32_t kOne = 0x00010001u;
-    for (int x = 0; x < count; ++x) {
-        const std::uint32_t p = src[x];
-        std::uint32_t even = (p & kLanes) * kKeep + kHalf;
-        std::uint32_t odd = ((p >> 8) & kLanes) * kKeep + kHalf;
-        even = ((even + kOne + ((even >> 8) & kLanes)) >> 8) & kLanes;
-        odd = ((odd + kOne + ((odd >> 8) & kLanes)) >> 8) & kLanes;
-        dst[x] = (even | (odd << 8)) + (std::uint32_t{kPreviewUnselectedShade} << 24);
-    }
-}
-
 } // namespace
 
 QImage ComposePreviewTexture(const TScObject& obj, QImage&& recycle)
 {
     const QImage source = SourcePicture(obj);
-    if (!obj.Selected) {
-        QImage out = WritablePicture(std::move(recycle), source.size());
-        if (out.isNull())
-            return WhiteImage();
-        const int width = source.width(), height = source.height();
-        for (int y = 0; y < height; ++y)
-            ShadeRow(reinterpret_cast<const std::uint32_t*>(source.constScanLine(y)),
-                reinterpret_cast<std::uint32_t*>(out.scanLine(y)), width);
-        return out;
-    }
     if (!DrawsOverlay(obj))
         return source.format() == QImage::Format_ARGB32
             ? source
@@ -268,6 +246,43 @@ QImage ComposePreviewTexture(const TScObject& obj, QImage&& recycle)
         std::memcpy(out.scanLine(y), source.constScanLine(y), rowBytes);
     DrawControlPointOverlay(out, obj);
     return out;
+}
+
+QRgb ShadeUnselected(QRgb pixel)
+{
+    // Black at alpha a blended over the pixel: colour c -> c (255 - a) / 255 and
+    // alpha A -> a + A (255 - a) / 255, rounded.
+    constexpr int a = kPreviewUnselectedShade, keep = 255 - a;
+    const auto scale = [](int v) { return (v * keep + 127) / 255; };
+    return qRgba(
+        scale(qRed(pixel)), scale(qGreen(pixel)), scale(qBlue(pixel)), a + scale(qAlpha(pixel)));
+}
+
+void ComputeVertexNormals(
+    std::vector<TPreviewVertex>& vertices, const std::vector<std::uint32_t>& indices)
+{
+    std::vector<QVector3D> sum(vertices.size());
+    const auto at = [&](std::uint32_t i) {
+        const TPreviewVertex& v = vertices[i];
+        return QVector3D(v.X, v.Y, v.Z);
+    };
+    for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+        const std::uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
+        if (a >= vertices.size() || b >= vertices.size() || c >= vertices.size())
+            continue;
+        // The cross product's length is twice the triangle's area: larger
+        // triangles weigh more, triangles of no area (a sphere's poles) nothing.
+        const QVector3D n = QVector3D::crossProduct(at(b) - at(a), at(c) - at(a));
+        sum[a] += n;
+        sum[b] += n;
+        sum[c] += n;
+    }
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        const QVector3D n = sum[i].lengthSquared() > 0.0f ? sum[i].normalized() : QVector3D();
+        vertices[i].NX = n.x();
+        vertices[i].NY = n.y();
+        vertices[i].NZ = n.z();
+    }
 }
 
 std::string TPreviewScene::ChildName(int child) const
@@ -285,21 +300,45 @@ void TPreviewScene::CheckIndex(int k) const
 
 void TPreviewScene::RebuildPreview(const TScObjects& project)
 {
-    // The composed pictures of the old children are kept by position: objects that
-    // come back with the same picture (undo, redo, a re-read project) then need no
-    // new composition and no new texture upload.
+    // Objects that come back with the same grid or the same picture (undo, redo, a
+    // re-read project, a deleted object before them) take the old child's mesh or
+    // picture, wherever it stood: neither is built nor sent to the GL again.
     std::vector<TPreviewMesh> old = std::move(Forms);
     Forms.clear();
     Forms.resize(Idx(project.Count()));
+    std::vector<bool> meshTaken(old.size(), false), pictureTaken(old.size(), false);
+    const auto takeOld = [&](std::vector<bool>& taken, auto&& matches) -> TPreviewMesh* {
+        for (std::size_t i = 0; i < old.size(); ++i)
+            if (!taken[i] && matches(old[i])) {
+                taken[i] = true;
+                return &old[i];
+            }
+        return nullptr;
+    };
     for (int k = 0; k < project.Count(); ++k) {
         TPreviewMesh& mesh = Form(k);
         char name[32];
         std::snprintf(name, sizeof name, "GLForm%02d", k);
         mesh.Name = name;
-        if (Idx(k) < old.size()) {
-            mesh.Texture = std::move(old[Idx(k)].Texture);
-            mesh.TextureKey = std::move(old[Idx(k)].TextureKey);
-            mesh.HasTextureKey = old[Idx(k)].HasTextureKey;
+        const TPreviewGeometryKey geometry = GeometryKeyOf(project[k].Prim());
+        if (TPreviewMesh* from = takeOld(meshTaken, [&](const TPreviewMesh& m) {
+                return m.HasGeometryKey && m.GeometryKey == geometry;
+            })) {
+            mesh.VertexColumns = from->VertexColumns;
+            mesh.VertexRows = from->VertexRows;
+            mesh.Vertices = std::move(from->Vertices);
+            mesh.Indices = std::move(from->Indices);
+            mesh.GeometryVersion = from->GeometryVersion;
+            mesh.GeometryKey = from->GeometryKey;
+            mesh.HasGeometryKey = true;
+        }
+        const TPreviewTextureKey picture = PreviewTextureKey(project[k]);
+        if (TPreviewMesh* from = takeOld(pictureTaken, [&](const TPreviewMesh& m) {
+                return m.HasTextureKey && m.TextureKey == picture;
+            })) {
+            mesh.Texture = std::move(from->Texture);
+            mesh.TextureKey = std::move(from->TextureKey);
+            mesh.HasTextureKey = true;
         }
         SetPreviewTransform(project, k);
         BuildPreviewMesh(project, k);
@@ -320,19 +359,39 @@ void TPreviewScene::SetPreviewTransform(const TScObjects& project, int k)
     mesh.Visible = true;
 }
 
+TPreviewGeometryKey TPreviewScene::GeometryKeyOf(const TScPrim& prim) const
+{
+    TPreviewGeometryKey key;
+    key.PrimVersion = prim.Version();
+    if (WorldLod) {
+        key.WorldLod = WorldLod;
+        key.PixelsPerFace = Settings.TgaSize / 32;
+    } else {
+        key.ViewLevel = std::max(1, Settings.ViewLevel);
+    }
+    return key;
+}
+
 void TPreviewScene::BuildPreviewMesh(const TScObjects& project, int k)
 {
     CheckIndex(k);
     const TScPrim& prim = project[k].Prim();
     TPreviewMesh& mesh = Form(k);
+    TPreviewGeometryKey key = GeometryKeyOf(prim);
+    // A grid that no edit has named yet (version 0) is built every time.
+    if (mesh.HasGeometryKey && mesh.GeometryKey == key && key.PrimVersion != 0)
+        return;
+    mesh.GeometryKey = key;
+    mesh.HasGeometryKey = true;
     const int height = std::min(prim.Height, static_cast<int>(prim.Grid.size()));
     const int width = height > 0 ? std::min(prim.Width, static_cast<int>(prim.Grid[0].size())) : 0;
     mesh.Vertices.clear();
     mesh.Indices.clear();
     mesh.VertexColumns = mesh.VertexRows = 0;
-    mesh.GeometryVersion = FNextGeometryVersion++;
+    mesh.GeometryVersion = NewGeometryVersion();
     if (WorldLod) {
-        BuildWorldLodMesh(prim, *WorldLod, Settings.TgaSize / 32, mesh);
+        BuildWorldLodMesh(prim, *WorldLod, key.PixelsPerFace, mesh);
+        ComputeVertexNormals(mesh.Vertices, mesh.Indices);
         return;
     }
     if (width < 1 || height < 1)
@@ -362,6 +421,7 @@ void TPreviewScene::BuildPreviewMesh(const TScObjects& project, int k)
             mesh.Indices.insert(mesh.Indices.end(),
                 {n(r, c), n(r + 1, c), n(r, c + 1), n(r, c + 1), n(r + 1, c), n(r + 1, c + 1)});
         }
+    ComputeVertexNormals(mesh.Vertices, mesh.Indices);
 }
 
 void TPreviewScene::UpdatePreviewTexture(const TScObjects& project, int k)
@@ -375,6 +435,7 @@ void TPreviewScene::UpdatePreviewTexture(const TScObjects& project, int k)
         mesh.TextureKey = std::move(key);
         mesh.HasTextureKey = true;
     }
+    mesh.Dimmed = !obj.Selected;
     const double hidden = std::isfinite(Settings.VisibleObjectAlpha)
         ? std::clamp(Settings.VisibleObjectAlpha, 0.0, 1.0)
         : 0.0;

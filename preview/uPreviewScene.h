@@ -31,6 +31,9 @@ inline constexpr double kPreviewCubeEdge = 10.0;
 inline constexpr int kPreviewBackground = 128;
 // Alpha of the black overlay that darkens the objects that are not selected.
 inline constexpr int kPreviewUnselectedShade = 8;
+// The shaded look's share of light that reaches every face whatever its turn;
+// the rest comes from the light at the eye.
+inline constexpr float kPreviewShadedAmbient = 0.25f;
 
 // Lit colours of the room cube; its faces are turned inwards, so the "front"
 // side is the one seen from inside the room.
@@ -56,13 +59,25 @@ struct TPreviewCamera {
 struct TPreviewVertex {
     float X, Y, Z; // grid coordinates rounded to multiples of 1/128
     float U, V;    // (column / (Width - 1), row / (Height - 1)); V = 0 is the picture's bottom
+    // Unit surface normal in grid coordinates (the area-weighted mean of the
+    // triangles' around the vertex); zero where they all have no area.
+    float NX = 0.0f, NY = 0.0f, NZ = 0.0f;
+};
+
+// Everything a mesh's geometry depends on: equal keys give equal vertices, so an
+// update with an unchanged key keeps the mesh (and its upload).
+struct TPreviewGeometryKey {
+    std::uint64_t PrimVersion = 0; // TScPrim::Version of the grid
+    int ViewLevel = 0;
+    std::optional<TWorldLod> WorldLod;
+    int PixelsPerFace = 0; // of the world level of detail
+    bool operator==(const TPreviewGeometryKey&) const = default;
 };
 
 // Everything the composed texture of an object depends on: equal keys give equal
 // pictures, so an update with an unchanged key keeps the picture (and the upload).
 struct TPreviewTextureKey {
-    qint64 ImageKey = 0; // QImage::cacheKey of the object's picture; 0 without one
-    bool Selected = false;
+    qint64 ImageKey = 0;  // QImage::cacheKey of the object's picture; 0 without one
     bool Overlay = false; // the control-point overlay is drawn
     int GridWidth = 0;
     int GridHeight = 0;
@@ -85,22 +100,34 @@ struct TPreviewMesh {
     int VertexRows = 0;
     std::vector<TPreviewVertex> Vertices;
     std::vector<std::uint32_t> Indices; // triangles
-    // Changes whenever the geometry is rebuilt; unique over the scene's life.
+    // Changes whenever the geometry is rebuilt; unique over the process's life.
     std::uint64_t GeometryVersion = 0;
-    QImage Texture; // composed picture, Format_ARGB32
+    TPreviewGeometryKey GeometryKey;
+    bool HasGeometryKey = false;
+    // The object's picture, or a picture composed from it with the control-point
+    // overlay. Objects that show the same picture share it (and its texture).
+    QImage Texture;
     TPreviewTextureKey TextureKey;
     bool HasTextureKey = false;
+    // Not selected: drawn under the faint black overlay (kPreviewUnselectedShade).
+    bool Dimmed = false;
     float DiffuseAlpha = 1.0f;
 
     // Local to root space: translate, roll (Z), turn (Y), pitch (X), scale.
     QMatrix4x4 Matrix() const;
 };
 
-// The picture UpdatePreviewTexture gives obj's mesh: obj's texture image (white
-// without one) with the overlay blended on: faint black unless obj is selected,
-// and the grid lines and point squares of control-point editing. recycle, when
+// The picture UpdatePreviewTexture gives obj's mesh: obj's texture image itself
+// (one white pixel without one), or for the selected object in control-point
+// editing a copy with the grid lines and point squares drawn on. recycle, when
 // nothing else shares it and it has the size, is written into instead of a new one.
 QImage ComposePreviewTexture(const TScObject& obj, QImage&& recycle = QImage());
+// What the faint black overlay of an unselected object makes of a picture's pixel;
+// the renderer does the same to the texture it samples.
+QRgb ShadeUnselected(QRgb pixel);
+// The area-weighted vertex normals of a mesh's triangles (see TPreviewVertex).
+void ComputeVertexNormals(
+    std::vector<TPreviewVertex>& vertices, const std::vector<std::uint32_t>& indices);
 TPreviewTextureKey PreviewTextureKey(const TScObject& obj);
 // The control-point overlay drawn straight onto image: where the overlay is drawn
 // it is opaque and elsewhere fully transparent, so drawing it over the picture
@@ -129,6 +156,9 @@ public:
     // The world level of detail the meshes show, from the map each object would be
     // saved as ("Tga Size"); nothing for the editor's own view of the grids.
     std::optional<TWorldLod> WorldLod;
+    // Objects lit by a light at the eye, so that their form reads; false draws
+    // them unlit (their pictures as they are).
+    bool Shaded = true;
 
     void RequestPreviewUpdate(TPreviewUpdate kind) { FPending = kind; }
     TPreviewUpdate PendingUpdate() const { return FPending; }
@@ -160,9 +190,9 @@ public:
 
 private:
     void CheckIndex(int k) const;
+    TPreviewGeometryKey GeometryKeyOf(const TScPrim& prim) const;
 
     std::vector<TPreviewMesh> Forms;
     TPreviewUpdate FPending = TPreviewUpdate::None;
     int FTarget = kPreviewRootTarget;
-    std::uint64_t FNextGeometryVersion = 1;
 };

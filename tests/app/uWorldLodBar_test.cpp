@@ -4,6 +4,7 @@
 #include "app/uWorldLodBar.h"
 #include "preview/uPreviewWidget.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
@@ -54,6 +55,33 @@ TEST_F(WorldLodBar, ChoosingALevelRebuildsThePreviewAndNamesTheSampledGrid)
         EXPECT_EQ(text->text().toStdString(), tc.Text);
         WaitIdle();
     }
+}
+
+TEST_F(WorldLodBar, ShadedLightsThePreviewAndIsRemembered)
+{
+    Settings.PreviewShaded = false;
+    Start({WriteSculptMap("ball.tga", "32x32")});
+    auto* shaded = Frm->findChild<QCheckBox*>(QStringLiteral("ShadedBox"));
+    ASSERT_NE(shaded, nullptr);
+    TPreviewWidget& preview = *Frm->Preview();
+    EXPECT_FALSE(shaded->isChecked());
+    EXPECT_FALSE(preview.Scene().Shaded);
+    const QImage unlit = preview.grabFramebuffer();
+
+    QTest::mouseClick(shaded, Qt::LeftButton, {}, QPoint(6, shaded->height() / 2));
+    EXPECT_TRUE(shaded->isChecked());
+    EXPECT_TRUE(preview.Scene().Shaded);
+    EXPECT_TRUE(Settings.PreviewShaded);
+    WaitIdle();
+    // The ball's rim turns from the eye: lit, it is no longer one flat white.
+    EXPECT_NE(preview.grabFramebuffer(), unlit);
+
+    AnswerMessageBox(QMessageBox::Discard); // the added map is not saved
+    Frm->close();
+    Frm.reset();
+    Settings.PreviewShaded = false;
+    LoadSettings();
+    EXPECT_TRUE(Settings.PreviewShaded);
 }
 
 } // namespace

@@ -336,7 +336,7 @@ TEST_F(PreviewScene, PickingFindsTheNearestMeshOrTheRoot)
     EXPECT_EQ(scene.PickObject(1, 1, 400, 300), kPreviewRootTarget);
 }
 
-TEST_F(PreviewScene, UnselectedPicturesAreShadedWithFaintBlack)
+TEST_F(PreviewScene, UnselectedObjectsShowTheirOwnPictureDimmedWithFaintBlack)
 {
     TScObject& obj = Add("a", FacingGrid(3, 3));
     QImage image(4, 1, QImage::Format_ARGB32);
@@ -345,23 +345,69 @@ TEST_F(PreviewScene, UnselectedPicturesAreShadedWithFaintBlack)
     image.setPixel(2, 0, qRgba(0, 0, 0, 255));
     image.setPixel(3, 0, qRgba(10, 20, 30, 0));
     obj.Texture.Image = image;
-    const auto shade = [](int v) { return (v * 247 + 127) / 255; };
-    const QImage out = ComposePreviewTexture(obj);
-    ASSERT_EQ(out.size(), image.size());
-    EXPECT_EQ(out.pixel(0, 0), qRgba(shade(200), shade(100), shade(50), 255));
-    EXPECT_EQ(out.pixel(1, 0), qRgba(247, 247, 247, 255));
-    EXPECT_EQ(out.pixel(2, 0), qRgba(0, 0, 0, 255));
-    EXPECT_EQ(out.pixel(3, 0), qRgba(shade(10), shade(20), shade(30), 8));
-
+    // Whether selected or not, and in point editing without the selection, the
+    // mesh shows the object's picture itself: no copy is made.
+    TPreviewScene scene;
+    scene.RebuildPreview(FProject);
+    EXPECT_EQ(scene.Form(0).Texture.cacheKey(), image.cacheKey());
+    EXPECT_TRUE(scene.Form(0).Dimmed);
     obj.Selected = true;
-    const QImage selected = ComposePreviewTexture(obj);
-    for (int x = 0; x < 4; ++x)
-        EXPECT_EQ(selected.pixel(x, 0), image.pixel(x, 0));
-    // Point editing alone draws no overlay: only on the selected object.
+    scene.UpdatePreviewTexture(FProject, 0);
+    EXPECT_EQ(scene.Form(0).Texture.cacheKey(), image.cacheKey());
+    EXPECT_FALSE(scene.Form(0).Dimmed);
     obj.Selected = false;
     obj.PointEdit = true;
     obj.PointSelected[1][1] = true;
-    EXPECT_EQ(ComposePreviewTexture(obj), out);
+    EXPECT_EQ(ComposePreviewTexture(obj).cacheKey(), image.cacheKey());
+
+    // What the renderer makes of a dimmed pixel.
+    const auto shade = [](int v) { return (v * 247 + 127) / 255; };
+    struct TCase {
+        QRgb Pixel;
+        QRgb Expected;
+    };
+    const TCase cases[] = {
+        {qRgba(200, 100, 50, 255), qRgba(shade(200), shade(100), shade(50), 255)},
+        {qRgba(255, 255, 255, 255), qRgba(247, 247, 247, 255)},
+        {qRgba(0, 0, 0, 255), qRgba(0, 0, 0, 255)},
+        {qRgba(10, 20, 30, 0), qRgba(shade(10), shade(20), shade(30), 8)},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ShadeUnselected(c.Pixel), c.Expected) << std::hex << c.Pixel;
+}
+
+TEST_F(PreviewScene, VertexNormalsAreTheMeanOfTheTrianglesAroundThem)
+{
+    // A facing sheet's normals all point along Y (towards or away from the camera:
+    // the renderer lights both sides alike); a ridge along the middle column turns
+    // the normals beside it towards X, and leaves the ridge's own along Y (inside
+    // the sheet, where the triangles around a vertex lie alike on both sides).
+    TADbl3D grid = FacingGrid(5, 5);
+    for (auto& row : grid)
+        row[2][1] = 0.5;
+    Add("ridge", grid);
+    TPreviewScene scene;
+    scene.RebuildPreview(FProject);
+    const TPreviewMesh& mesh = scene.Form(0);
+    ASSERT_EQ(mesh.Vertices.size(), 25u);
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c) {
+            SCOPED_TRACE(std::to_string(r) + "," + std::to_string(c));
+            const TPreviewVertex& v = mesh.Vertices[static_cast<std::size_t>(r * 5 + c)];
+            EXPECT_NEAR(v.NX * v.NX + v.NY * v.NY + v.NZ * v.NZ, 1.0, 1e-5);
+            EXPECT_NEAR(v.NZ, 0.0, 1e-5);
+            if (c == 0 || c == 4 || (c == 2 && r > 0 && r < 4)) {
+                EXPECT_NEAR(std::abs(v.NY), 1.0, 1e-5);
+            } else if (c != 2) {
+                EXPECT_GT(std::abs(v.NX), 0.4);
+            }
+        }
+    // Triangles without area (a cone's tip) give no normal rather than a NaN.
+    std::vector<TPreviewVertex> tip(3, TPreviewVertex{0.5f, 0.5f, 0.5f, 0.0f, 0.0f});
+    ComputeVertexNormals(tip, {0, 1, 2});
+    EXPECT_EQ(tip[0].NX, 0.0f);
+    EXPECT_EQ(tip[0].NY, 0.0f);
+    EXPECT_EQ(tip[0].NZ, 0.0f);
 }
 
 TEST_F(PreviewScene, ObjectsWithoutPictureShowWhite)
@@ -552,12 +598,15 @@ protected:
         }
         FScene.SetCameraTarget(1);
     }
-    // Moves every object and repaints every picture, so each step shows what it redid.
-    void ChangeEverything()
+    // Moves every object, repaints every picture and, unless told otherwise, marks
+    // every grid changed, so each step shows what it redid.
+    void ChangeEverything(bool grids = true)
     {
         for (int k = 0; k < FProject.Count(); ++k) {
             FProject[k].Position = {1.0 + k, 0, 0};
             FProject[k].Texture.Image->fill(qRgb(200, 10 * k, 0));
+            if (grids)
+                FPrims.FindByName(FProject[k].Prim().FileName)->Touch();
         }
     }
     bool Moved(int k) const { return FScene.Form(k).Position.x() != 0.0f; }
@@ -640,11 +689,40 @@ TEST_F(PreviewUpdates, APartialUpdateAfterTheObjectsChangedRebuilds)
     EXPECT_EQ(FScene.Form(2).VertexColumns, 3);
 }
 
-TEST_F(PreviewUpdates, ARebuildKeepsPicturesThatDidNotChange)
+TEST_F(PreviewUpdates, MeshesAreBuiltAgainOnlyWhenWhatTheyShowChanged)
 {
-    FScene.RequestPreviewUpdate(TPreviewUpdate::Rebuild);
+    // Moved objects with unchanged grids keep their meshes, whatever the kind.
+    for (const TPreviewUpdate kind : {TPreviewUpdate::Meshes, TPreviewUpdate::Rebuild}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Prepare();
+        ChangeEverything(false);
+        FScene.RequestPreviewUpdate(kind);
+        FScene.ProcessPreviewUpdate(FProject);
+        EXPECT_EQ(State(), "M-T M-T M-T root");
+    }
+    // One grid changed: only its mesh.
+    Prepare();
+    FPrims.FindByName(FProject[1].Prim().FileName)->Touch();
+    FScene.RequestPreviewUpdate(TPreviewUpdate::Meshes);
+    FScene.ProcessPreviewUpdate(FProject);
+    EXPECT_EQ(State(), "--- -B- --- root");
+    // The view level changes every mesh.
+    Prepare();
+    Settings.ViewLevel = 2;
+    FScene.RequestPreviewUpdate(TPreviewUpdate::Meshes);
     FScene.ProcessPreviewUpdate(FProject);
     EXPECT_EQ(State(), "-B- -B- -B- root");
+    // A rebuild after the first object went takes the others' meshes and pictures
+    // from where they stood.
+    Prepare();
+    FProject.DeleteObject(0);
+    FScene.RequestPreviewUpdate(TPreviewUpdate::Rebuild);
+    FScene.ProcessPreviewUpdate(FProject);
+    ASSERT_EQ(FScene.FormCount(), 2);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(FScene.Form(k).GeometryVersion, FGeometry[k + 1]);
+        EXPECT_EQ(FScene.Form(k).Texture.cacheKey(), FPicture[k + 1]);
+    }
 }
 
 } // namespace

@@ -56,6 +56,9 @@ protected:
     void SetUp() override
     {
         TPreviewTest::SetUp();
+        // The pictures' own colours are checked unlit; the lit look has tests of
+        // its own.
+        FWidget.Scene().Shaded = false;
         FWidget.resize(400, 300);
         FWidget.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&FWidget));
@@ -279,8 +282,11 @@ TEST_F(PreviewWidget, ClearPartsOfAPictureShowWhatLiesBehindWhateverTheOrder)
                 FProject[front].Visible = true;
                 Update(TPreviewUpdate::Selection);
                 const QImage frame = Frame();
+                // Not selected, the renderer lays the faint black over the picture.
                 const QImage& composed = FWidget.Scene().Form(front).Texture;
-                const QRgb solid = composed.pixel(10, 32), clear = composed.pixel(54, 32);
+                const auto shown = [&](QRgb c) { return selected ? c : ShadeUnselected(c); };
+                const QRgb solid = shown(composed.pixel(10, 32)),
+                           clear = shown(composed.pixel(54, 32));
                 ASSERT_EQ(qAlpha(solid), 255);
                 EXPECT_EQ(PixelAt(frame, Screen(left)), solid);
                 for (const QVector3D& p : {middle, wall}) {
@@ -439,7 +445,7 @@ TEST_F(PreviewWidget, DraggingWithTheLeftButtonOrbits)
         -20.0 * std::sin(10.0 * std::numbers::pi / 180.0), 1e-3);
 }
 
-TEST_F(PreviewWidget, UnchangedPicturesAreNotSentAgain)
+TEST_F(PreviewWidget, UnchangedMeshesAndPicturesAreNotSentAgain)
 {
     for (int k = 0; k < 3; ++k)
         AddSheet("s" + std::to_string(k), -3.0f + 3.0f * k, 0,
@@ -449,19 +455,113 @@ TEST_F(PreviewWidget, UnchangedPicturesAreNotSentAgain)
     const int textures = FWidget.Renderer().TextureUploads();
     const int geometry = FWidget.Renderer().GeometryUploads();
     EXPECT_EQ(textures, 3);
+    EXPECT_EQ(geometry, 3);
 
+    // Moving objects sends nothing; a changed grid sends its mesh alone.
+    FProject[0].Position = {-3.5, -8, 0};
     Update(TPreviewUpdate::Meshes);
-    EXPECT_TRUE(Frame() == first);
+    EXPECT_NE(Frame(), first);
     EXPECT_EQ(FWidget.Renderer().TextureUploads(), textures);
-    EXPECT_EQ(FWidget.Renderer().GeometryUploads(), geometry + 3);
+    EXPECT_EQ(FWidget.Renderer().GeometryUploads(), geometry);
+    FPrims.FindByName("s2")->Touch();
+    Update(TPreviewUpdate::Meshes);
+    Frame();
+    EXPECT_EQ(FWidget.Renderer().GeometryUploads(), geometry + 1);
+    EXPECT_EQ(FWidget.Renderer().GeometryCount(), 3);
 
+    // Selecting lifts the faint black in the shader: no picture is sent.
+    FProject[0].Position = {-3, -8, 0};
     FProject[1].Selected = true;
     FProject.UpdateSelection();
     Update(TPreviewUpdate::Selection);
     const QImage selected = Frame();
-    EXPECT_EQ(FWidget.Renderer().TextureUploads(), textures + 1);
+    EXPECT_EQ(FWidget.Renderer().TextureUploads(), textures);
     EXPECT_EQ(PixelAt(selected, Screen({0, -8, 0})), qRgb(60, 100, 40));
+    EXPECT_EQ(PixelAt(first, Screen({0, -8, 0})), ShadeUnselected(qRgb(60, 100, 40)));
     EXPECT_EQ(PixelAt(selected, Screen({3, -8, 0})), PixelAt(first, Screen({3, -8, 0})));
+}
+
+TEST_F(PreviewWidget, ObjectsShowingOnePictureShareOneTexture)
+{
+    // Objects without a texture of their own show the grid picture of their size,
+    // one picture for all of them.
+    for (int k = 0; k < 3; ++k)
+        Add("g" + std::to_string(k), FacingGrid(5, 5)).Position = {-3.0 + 3.0 * k, -8, 0};
+    TScObject& own = Add("own", FacingGrid(5, 5));
+    own.Texture.Image = SolidImage(64, 64, qRgb(200, 30, 30));
+    FProject[1].Selected = true;
+    FProject.UpdateSelection();
+    FWidget.RebuildPreview(FProject);
+    Frame();
+    EXPECT_EQ(FWidget.Renderer().TextureCount(), 2);
+    EXPECT_EQ(FWidget.Renderer().TextureUploads(), 2);
+    // The texture goes with the last object that shows it.
+    FProject.DeleteObject(3);
+    Update(TPreviewUpdate::Rebuild);
+    Frame();
+    EXPECT_EQ(FWidget.Renderer().TextureCount(), 1);
+    EXPECT_EQ(FWidget.Renderer().GeometryCount(), 3);
+}
+
+// The brightness of a white sheet's pixel at the centre of the frame.
+TEST_F(PreviewWidget, ShadedObjectsDarkenAsTheyTurnFromTheEye)
+{
+    TScObject& obj = AddSheet("sheet", 0, 0, SolidImage(64, 64, qRgb(255, 255, 255)));
+    obj.Selected = true;
+    FProject.UpdateSelection();
+    struct TCase {
+        double TurnDeg;
+        bool Shaded;
+        int Expected; // 255 (0.25 + 0.75 |cos turn|)
+    };
+    const TCase cases[] = {
+        {0, true, 255}, {60, true, 159}, {-60, true, 159}, {60, false, 255},
+        {180, true, 255}, // the back is lit as the front
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.TurnDeg) + (c.Shaded ? " shaded" : " unlit"));
+        obj.SetRotation(QuatFromEulerDeg({0, 0, c.TurnDeg}));
+        FWidget.Scene().Shaded = c.Shaded;
+        Update(TPreviewUpdate::Rebuild);
+        const QRgb pixel = PixelAt(Frame(), Screen({0, -8, 0}));
+        EXPECT_NEAR(qRed(pixel), c.Expected, 4) << Hex(pixel);
+        EXPECT_EQ(qRed(pixel), qBlue(pixel));
+    }
+}
+
+TEST_F(PreviewWidget, ABumpedSurfaceShowsItsFormOnlyWhenShaded)
+{
+    // A sheet with a round bump in its middle, white and selected: unlit it is one
+    // flat white; lit, the bump's flanks turn from the eye and darken.
+    TADbl3D grid = FacingGrid(33, 33);
+    for (int r = 0; r < 33; ++r)
+        for (int c = 0; c < 33; ++c) {
+            const double x = (c - 16) / 6.0, z = (r - 16) / 6.0;
+            grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)][1] =
+                -0.5 * std::exp(-(x * x + z * z));
+        }
+    TScObject& obj = Add("bump", grid);
+    obj.Position = {0, -8, 0};
+    obj.SetScale({10, 10, 10});
+    obj.Texture.Image = SolidImage(64, 64, qRgb(255, 255, 255));
+    obj.Selected = true;
+    FProject.UpdateSelection();
+    const auto spread = [&](bool shaded) {
+        FWidget.Scene().Shaded = shaded;
+        Update(TPreviewUpdate::Rebuild);
+        const QImage frame = Frame();
+        int darkest = 255, brightest = 0;
+        for (int i = -10; i <= 10; ++i) {
+            const QRgb pixel = PixelAt(frame, Screen({0.25f * i, -8, 0}));
+            darkest = std::min(darkest, qRed(pixel));
+            brightest = std::max(brightest, qRed(pixel));
+        }
+        return std::pair(darkest, brightest);
+    };
+    EXPECT_EQ(spread(false), std::pair(255, 255));
+    const auto [darkest, brightest] = spread(true);
+    EXPECT_GT(brightest, 240);
+    EXPECT_LT(darkest, 200);
 }
 
 // Four primitive shapes, the cylinder with a picture from a file repeated twice
