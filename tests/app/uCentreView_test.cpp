@@ -4,7 +4,10 @@
 #include "tests/app/uMainFrmFixture.h"
 
 #include "edit/uScBitmap.h"
+#include "edit/uTsuchiCursors.h"
 #include "edit/uTsuchiView.h"
+
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -138,6 +141,27 @@ TEST_F(CentreViewHiDpi, BitmapViewIsDrawnAtTheScreensRatio)
     const QPoint rim(static_cast<int>(std::lrint(3 * kBitmapCellSize * ratio)),
         static_cast<int>(std::lrint((3 * kBitmapCellSize + 7) * ratio)));
     EXPECT_EQ(RunLength(Shown(), rim, 1, 0, kBitmapSelectedColour), 1);
+}
+
+// The program's own cursors are drawn for the screen: pictures of its ratio, the
+// hot spot on the figure's centre in the picture's pixels where X11 takes them so.
+TEST_F(CentreViewHiDpi, CursorsAreDrawnAtTheScreensRatio)
+{
+    Start();
+    const double ratio = Ratio();
+    const bool devicePixels = QGuiApplication::platformName() == QLatin1String("xcb");
+    for (const TTsuchiCursor shape :
+        {TTsuchiCursor::RoTurn, TTsuchiCursor::Hand1, TTsuchiCursor::BtNWSE}) {
+        SCOPED_TRACE(static_cast<int>(shape));
+        const QCursor cursor = Frm->Centre()->CursorFor(shape);
+        ASSERT_EQ(cursor.shape(), Qt::BitmapCursor);
+        const int size = static_cast<int>(std::lrint(kCursorImageSize * ratio));
+        EXPECT_EQ(cursor.pixmap().size(), QSize(size, size));
+        EXPECT_EQ(cursor.pixmap().devicePixelRatio(), ratio);
+        const int centre = kCursorImageSize / 2;
+        const int hot = devicePixels ? static_cast<int>(std::lrint(centre * ratio)) : centre;
+        EXPECT_EQ(cursor.hotSpot(), QPoint(hot, hot));
+    }
 }
 
 } // namespace
