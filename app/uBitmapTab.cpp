@@ -11,9 +11,9 @@ TBitmapTab::TBitmapTab(TScDocument& doc, TBitmapToolPanel* tool) : FDoc(doc), FT
 {
 }
 
-void TBitmapTab::Draw(int width, int height)
+void TBitmapTab::Draw(int width, int height, double ratio)
 {
-    FView.DrawBitmapView(FDoc.Project(), width, height);
+    FView.DrawBitmapView(FDoc.Project(), width, height, ratio);
 }
 
 void TBitmapTab::MouseDown(int x, int y, TShiftState)

@@ -15,7 +15,7 @@ public:
     // tool: the panel whose step buttons the keys click (may be nullptr).
     TBitmapTab(TScDocument& doc, TBitmapToolPanel* tool);
 
-    void Draw(int width, int height) override;
+    void Draw(int width, int height, double ratio) override;
     const QImage& Image() const override { return FView.Image(); }
     void MouseDown(int x, int y, TShiftState shift) override;
     void MouseDrag(int x, int y, TShiftState shift) override;

@@ -7,6 +7,7 @@
 #include "preview/uPreviewScene.h"
 #include "project/uScObjects.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -15,6 +16,16 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
+
+QCursor ScreenCursor(const TCursorImage& image)
+{
+    QPoint hotSpot = image.HotSpot;
+    // X11's cursors take the hot spot in the picture's own pixels (Qt passes it on
+    // unscaled there), the other platforms in pixels.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        hotSpot = (QPointF(hotSpot) * image.Image.devicePixelRatio()).toPoint();
+    return QCursor(QPixmap::fromImage(image.Image), hotSpot.x(), hotSpot.y());
+}
 
 namespace {
 
@@ -38,14 +49,21 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        // A window moved to a screen of another density gets its picture redrawn
+        // at the new ratio (this paint shows the old one, scaled).
+        if (FView.DrawnRatio() != devicePixelRatioF())
+            FView.Redraw();
         QPainter painter(this);
         const QImage& image = FView.Current().Image();
         painter.drawImage(0, 0, image);
         // Between a resize and the redraw it causes, the picture may be smaller.
-        if (image.width() < width())
-            painter.fillRect(image.width(), 0, width() - image.width(), height(), Qt::white);
-        if (image.height() < height())
-            painter.fillRect(0, image.height(), width(), height() - image.height(), Qt::white);
+        const QSizeF size = image.deviceIndependentSize();
+        const int w = static_cast<int>(size.width());
+        const int h = static_cast<int>(size.height());
+        if (w < width())
+            painter.fillRect(w, 0, width() - w, height(), Qt::white);
+        if (h < height())
+            painter.fillRect(0, h, width(), height() - h, Qt::white);
     }
     void resizeEvent(QResizeEvent*) override { FView.Redraw(); }
 
@@ -69,9 +87,9 @@ TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, bool space)
     return s;
 }
 
-void TTsuchiTab::Draw(int width, int height)
+void TTsuchiTab::Draw(int width, int height, double ratio)
 {
-    FDoc.Tsuchi.View.DrawTsuchi(FDoc.Project(), width, height);
+    FDoc.Tsuchi.View.DrawTsuchi(FDoc.Project(), width, height, ratio);
 }
 
 const QImage& TTsuchiTab::Image() const
@@ -204,8 +222,8 @@ TCentreView::TCentreView(TScDocument& doc, QWidget* parent) : QWidget(parent), F
 {
     FTabs[kTabTsuchi] = std::make_unique<TTsuchiTab>(doc);
     FTabs[kTabBitmap] = std::make_unique<TBitmapTab>(doc, nullptr);
-    for (const TCursorImage& c : MakeTsuchiCursors())
-        FOwnCursors.emplace_back(QPixmap::fromImage(c.Image), c.HotSpot.x(), c.HotSpot.y());
+    for (const TCursorImage& c : MakeTsuchiCursors(qApp->devicePixelRatio()))
+        FOwnCursors.push_back(ScreenCursor(c));
 
     FImage = new TImageWidget(*this, this);
     FImage->installEventFilter(this);
@@ -261,7 +279,8 @@ void TCentreView::SetScrollBarMenu(QMenu* menu)
 
 void TCentreView::Redraw()
 {
-    Current().Draw(FImage->width(), FImage->height());
+    FDrawnRatio = FImage->devicePixelRatioF();
+    Current().Draw(FImage->width(), FImage->height(), FDrawnRatio);
     FImage->update();
     SyncScrollBars();
 }

@@ -14,6 +14,7 @@
 #include <utility>
 
 class QMenu;
+struct TCursorImage;
 class QScrollBar;
 class TBitmapToolPanel;
 class TScDocument;
@@ -24,8 +25,9 @@ class TScDocument;
 class TCentreTab {
 public:
     virtual ~TCentreTab() = default;
-    // Redraws the picture at the given size.
-    virtual void Draw(int width, int height) = 0;
+    // Redraws the picture at the given size in pixels, with `ratio` device pixels
+    // per pixel.
+    virtual void Draw(int width, int height, double ratio) = 0;
     virtual const QImage& Image() const = 0;
     // Left button only.
     virtual void MouseDown(int x, int y, TShiftState shift) = 0;
@@ -48,7 +50,7 @@ public:
 class TTsuchiTab final : public TCentreTab {
 public:
     explicit TTsuchiTab(TScDocument& doc) : FDoc(doc) { }
-    void Draw(int width, int height) override;
+    void Draw(int width, int height, double ratio) override;
     const QImage& Image() const override;
     void MouseDown(int x, int y, TShiftState shift) override;
     void MouseDrag(int x, int y, TShiftState shift) override;
@@ -66,6 +68,10 @@ private:
     // are dropped, so the drag follows the latest position.
     bool FInDrag = false;
 };
+
+// The screen cursor of a drawn cursor picture, its hot spot where the platform
+// wants it.
+QCursor ScreenCursor(const TCursorImage& image);
 
 // Modifier keys of a Qt event (Space is tracked by the view itself).
 TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, bool space);
@@ -87,11 +93,14 @@ public:
     void SetViewMenu(QMenu* menu) { FViewMenu = menu; }
     void SetScrollBarMenu(QMenu* menu);
 
-    // Redraw of the current tab at the image's size, then the scroll bars follow.
+    // Redraw of the current tab at the image's size and device pixel ratio, then the
+    // scroll bars follow.
     void Redraw();
     // "Smart ScrollBar" on: step controls around the middle; off: absolute positions.
     void ApplyScrollBarMode();
     void SyncScrollBars();
+    // The device pixel ratio of the last redraw.
+    double DrawnRatio() const { return FDrawnRatio; }
     // Key release and wheel routed here by the window.
     void KeyUp(int key, Qt::KeyboardModifiers modifiers);
     void Wheel(int delta);
@@ -115,6 +124,7 @@ private:
     QMenu* FViewMenu = nullptr;
     std::array<std::unique_ptr<TCentreTab>, 2> FTabs;
     std::vector<QCursor> FOwnCursors; // by screen index - 1
+    double FDrawnRatio = 0.0;
     bool FSmart = false;
     bool FResetting = false; // a smart bar is being put back to the middle
     bool FSpaceDown = false;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 TLayerZone LayerClickZone(int x, int clientWidth)
 {
@@ -106,9 +107,13 @@ void DrawPointEdit(QPainter& p, bool on)
             p.drawRect(QRectF(x - half, y - half, 2 * half, 2 * half));
 }
 
-QPixmap MakeLayerIcon(int index)
+QPixmap MakeLayerIcon(int index, double ratio)
 {
-    QPixmap pixmap(kLayerIconSize, kLayerIconSize);
+    // Drawn at the ratio's own size, so that a dense screen gets sharp edges
+    // rather than a doubled 1x picture; the painter scales the figures to it.
+    const int size = static_cast<int>(std::ceil(kLayerIconSize * ratio));
+    QPixmap pixmap(size, size);
+    pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
@@ -158,7 +163,9 @@ public:
         const int y = r.top() + (r.height() - kLayerIconSize) / 2;
         const int x = index.column() == 0 ? r.left() : r.left() + (r.width() - kLayerIconSize) / 2;
         if (!icon.isNull())
-            painter->drawPixmap(x, y, icon.pixmap(kLayerIconSize, kLayerIconSize));
+            painter->drawPixmap(x, y,
+                icon.pixmap(
+                    QSize(kLayerIconSize, kLayerIconSize), painter->device()->devicePixelRatioF()));
         if (index.column() != 0 || text.isEmpty())
             return;
         const QRect textRect = r.adjusted(kLayerIconSize + 3, 0, -2, 0);
@@ -184,12 +191,32 @@ public:
 
 } // namespace
 
-QPixmap LayerIcon(int index)
+QPixmap LayerIcon(int index, double ratio)
 {
-    static const std::array<QPixmap, 6> icons = [] {
-        std::array<QPixmap, 6> made;
-        for (int i = 0; i < 6; ++i)
-            made[static_cast<std::size_t>(i)] = MakeLayerIcon(i);
+    static const std::array<std::array<QPixmap, 6>, 2> icons = [] {
+        std::array<std::array<QPixmap, 6>, 2> made;
+        for (int i = 0; i < 6; ++i) {
+            made[0][static_cast<std::size_t>(i)] = MakeLayerIcon(i, 1.0);
+            made[1][static_cast<std::size_t>(i)] = MakeLayerIcon(i, 2.0);
+        }
+        return made;
+    }();
+    index = std::clamp(index, 0, 5);
+    if (ratio == 1.0 || ratio == 2.0)
+        return icons[ratio == 1.0 ? 0 : 1][static_cast<std::size_t>(index)];
+    if (!(ratio > 0.0) || !std::isfinite(ratio))
+        return icons[0][static_cast<std::size_t>(index)];
+    return MakeLayerIcon(index, std::clamp(ratio, 0.25, 8.0));
+}
+
+QIcon LayerIconSet(int index)
+{
+    static const std::array<QIcon, 6> icons = [] {
+        std::array<QIcon, 6> made;
+        for (int i = 0; i < 6; ++i) {
+            made[static_cast<std::size_t>(i)].addPixmap(LayerIcon(i, 1.0));
+            made[static_cast<std::size_t>(i)].addPixmap(LayerIcon(i, 2.0));
+        }
         return made;
     }();
     return icons[static_cast<std::size_t>(std::clamp(index, 0, 5))];
@@ -322,9 +349,9 @@ void TLayerPanel::Refresh(const TScObjects& project)
     for (int i = 0; i < project.Count(); ++i) {
         const TScObject& obj = project[i];
         QTreeWidgetItem* item = FList->topLevelItem(i);
-        item->setIcon(0, LayerIcon(obj.Visible ? 0 : 1));
-        item->setIcon(1, LayerIcon(obj.Locked ? 3 : 2));
-        item->setIcon(2, LayerIcon(obj.PointEdit ? 5 : 4));
+        item->setIcon(0, LayerIconSet(obj.Visible ? 0 : 1));
+        item->setIcon(1, LayerIconSet(obj.Locked ? 3 : 2));
+        item->setIcon(2, LayerIconSet(obj.PointEdit ? 5 : 4));
         item->setText(0, QString::fromStdString(obj.Name));
         item->setSelected(obj.Selected);
     }

@@ -3,6 +3,7 @@
 // editing at the right) that a click on a single selected row acts on.
 #pragma once
 
+#include <QIcon>
 #include <QList>
 #include <QPixmap>
 #include <QTreeWidget>
@@ -20,7 +21,11 @@ TLayerZone LayerClickZone(int x, int clientWidth);
 // The list's icons, 20 x 20: 0 visible, 1 hidden, 2 unlocked, 3 locked,
 // 4 control-point editing off, 5 on.
 inline constexpr int kLayerIconSize = 20;
-QPixmap LayerIcon(int index);
+// The icon picture `index` drawn for `ratio` device pixels per pixel (a pixmap of
+// that device pixel ratio); 1x and 2x are drawn once and kept.
+QPixmap LayerIcon(int index, double ratio = 1.0);
+// The icon with its 1x and 2x pictures, as the rows show it.
+QIcon LayerIconSet(int index);
 
 class TLayerPanel : public QWidget {
     Q_OBJECT

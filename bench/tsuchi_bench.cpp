@@ -86,6 +86,23 @@ void BM_DrawTsuchiFast_PointMode(benchmark::State& state)
 }
 BENCHMARK(BM_DrawTsuchiFast_PointMode)->Unit(benchmark::kMillisecond);
 
+// The same frames on a screen of twice the density: four times the device pixels
+// to fill, the lines and squares one device pixel thin.
+void BM_DrawTsuchiFast_Ratio2(benchmark::State& state)
+{
+    TScene scene(state.range(0) != 0);
+    scene.Edit.View.DrawTsuchi(scene.Project, 1000, 700, 2.0);
+    for (auto _ : state) {
+        scene.Edit.View.DrawTsuchiFast(scene.Project);
+        benchmark::DoNotOptimize(scene.Edit.View.Image().constBits());
+    }
+}
+BENCHMARK(BM_DrawTsuchiFast_Ratio2)
+    ->ArgName("point_mode")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_MouseMove_32Objects(benchmark::State& state)
 {
     TScene scene(false);

@@ -3,7 +3,9 @@
 // scroll state, the rubber-band selection of vertices and edit lines, and the
 // point edits of the Bitmap tool (step, set, magnet) and its clipboard block.
 // Draws into a QImage, so it needs no window; the main window shows Image() and
-// forwards its mouse, keys and scroll bars.
+// forwards its mouse, keys and scroll bars. Pixels are those of the window; the
+// picture holds ratio device pixels per pixel, and its outlines are one device
+// pixel wide.
 #pragma once
 
 #include "core/uDbl3D.h"
@@ -60,18 +62,23 @@ public:
     int X1 = 0; // last pixel of the band
     int Y1 = 0;
 
-    int Width() const { return FImage.width(); }
-    int Height() const { return FImage.height(); }
+    // The picture's size in pixels and its device pixels per pixel.
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    double Ratio() const { return FRatio; }
     // Visible data columns and rows of the picture (the last may be cut off).
     int VisibleColumns() const { return Width() / kBitmapCellSize; }
     int VisibleRows() const { return Height() / kBitmapCellSize; }
-    // The picture shown in the Bitmap tab. Paint it from here rather than keeping
-    // a copy: a living copy makes the next redraw detach and allocate a new picture.
+    // The picture shown in the Bitmap tab, Width() x Height() scaled by Ratio() in
+    // device pixels, with that device pixel ratio. Paint it from here rather than
+    // keeping a copy: a living copy makes the next redraw detach and allocate a new
+    // picture.
     const QImage& Image() const { return FImage; }
 
-    // Full redraw at the given size (sizes below 1 count as 1); limits the offsets
-    // to the grid of Active.
-    void DrawBitmapView(const TScObjects& project, int width, int height);
+    // Full redraw at the given size and device pixel ratio (sizes below 1 count as
+    // 1, a ratio that is not a positive number as 1); limits the offsets to the
+    // grid of Active.
+    void DrawBitmapView(const TScObjects& project, int width, int height, double ratio = 1.0);
 
     // Scroll bar codes: +-1 one column (h) or row (v), +-2 one picture width or height.
     void BitmapScrollStep(int h, int v);
@@ -94,8 +101,8 @@ public:
     // filter follows. False when the pixels form no such pair or there is no Active.
     bool BitmapSelect(TScObjects& project, QPoint a, QPoint b, bool shift, bool ctrl) const;
 
-    // A dotted rectangle between the two pixels whose pixels are inverted, so
-    // drawing it twice restores the picture exactly.
+    // A dotted rectangle between the two pixels whose device pixels are inverted,
+    // so drawing it twice restores the picture exactly.
     void XorRubberBand(int x0, int y0, int x1, int y1);
 
 private:
@@ -103,6 +110,9 @@ private:
     void DrawCells(const TScObject& obj);
     void DrawMessage();
 
+    int FWidth = 0;
+    int FHeight = 0;
+    double FRatio = 1.0;
     QImage FImage;
     std::optional<QFont> FFont; // chosen at the first redraw (needs the font system)
 };

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -34,23 +35,46 @@ QFont BitmapFont()
     return font;
 }
 
+// Nearest integer, halves to even, saturated well inside int; NaN becomes 0.
+int RoundPixel(double v)
+{
+    constexpr double kLimit = 1 << 28;
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int>(RoundHalfEven(std::clamp(v, -kLimit, kLimit)));
+}
+
+// The device size of n pixels: partly covered device pixels count, so the
+// picture reaches the window's edge.
+int DeviceSize(int n, double ratio)
+{
+    return ratio == 1.0 ? n : std::max(1, static_cast<int>(std::ceil(n * ratio)));
+}
+
 // Direct access to the picture's pixels, taken once per redraw: QImage::scanLine
 // checks for sharing on every call, which costs more than filling a cell row.
+// Squares are placed by their corners in pixels; their outlines are one device
+// pixel wide at any ratio.
 struct TPixels {
     QRgb* Bits;
     qsizetype Stride; // in pixels
-    int Width;
+    int Width;        // device pixels
     int Height;
+    double Ratio;
 
-    explicit TPixels(QImage& image)
+    TPixels(QImage& image, double ratio)
         : Bits(reinterpret_cast<QRgb*>(image.bits())),
           Stride(image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb))),
           Width(image.width()),
-          Height(image.height())
+          Height(image.height()),
+          Ratio(ratio)
     {
     }
 
-    // Fills the pixels x0 .. x1 - 1, y0 .. y1 - 1 that lie in the picture.
+    // The device pixel at pixel v.
+    int Device(int v) const { return Ratio == 1.0 ? v : RoundPixel(v * Ratio); }
+
+    // Fills the device pixels x0 .. x1 - 1, y0 .. y1 - 1 that lie in the picture.
     void FillRect(int x0, int y0, int x1, int y1, QRgb colour) const
     {
         x0 = std::max(x0, 0);
@@ -65,14 +89,24 @@ struct TPixels {
         }
     }
 
-    // The one-pixel outline of the square whose top-left pixel is (x, y).
+    // The one-device-pixel outline of the square whose top-left pixel is (x, y).
     void OutlineSquare(int x, int y, QRgb colour) const
     {
-        const int last = kCell - 1;
-        FillRect(x, y, x + kCell, y + 1, colour);
-        FillRect(x, y + last, x + kCell, y + kCell, colour);
-        FillRect(x, y + 1, x + 1, y + last, colour);
-        FillRect(x + last, y + 1, x + kCell, y + last, colour);
+        const int l = Device(x);
+        const int t = Device(y);
+        const int r = Device(x + kCell);
+        const int b = Device(y + kCell);
+        FillRect(l, t, r, t + 1, colour);
+        FillRect(l, b - 1, r, b, colour);
+        FillRect(l, t + 1, l + 1, b - 1, colour);
+        FillRect(r - 1, t + 1, r, b - 1, colour);
+    }
+
+    // The inside of that square, up to its outline.
+    void FillSquare(int x, int y, QRgb colour) const
+    {
+        FillRect(
+            Device(x) + 1, Device(y) + 1, Device(x + kCell) - 1, Device(y + kCell) - 1, colour);
     }
 };
 
@@ -86,12 +120,23 @@ std::int32_t RoundQuotient(long long num, long long den)
 
 } // namespace
 
-void TBitmapView::DrawBitmapView(const TScObjects& project, int width, int height)
+void TBitmapView::DrawBitmapView(const TScObjects& project, int width, int height, double ratio)
 {
     width = std::max(width, 1);
     height = std::max(height, 1);
-    if (FImage.width() != width || FImage.height() != height)
-        FImage = QImage(width, height, QImage::Format_RGB32);
+    // Screens report ratios of 1 .. 4 or so; the bound keeps the picture sane.
+    if (!(ratio > 0.0) || !std::isfinite(ratio))
+        ratio = 1.0;
+    ratio = std::clamp(ratio, 0.25, 8.0);
+    if (FWidth != width || FHeight != height || FRatio != ratio || FImage.isNull()) {
+        FWidth = width;
+        FHeight = height;
+        FRatio = ratio;
+        FImage = QImage(DeviceSize(width, ratio), DeviceSize(height, ratio), QImage::Format_RGB32);
+        // Painters on the picture then work in pixels, as the mouse does; the cells
+        // are filled in device pixels directly.
+        FImage.setDevicePixelRatio(ratio);
+    }
     FImage.fill(0xFFFFFFFFu);
 
     const TScObject* obj = project.Active;
@@ -116,8 +161,8 @@ void TBitmapView::DrawMessage()
     painter.setPen(Qt::black);
     const QFontMetrics metrics(font);
     const QString text = QString::fromLatin1(kBitmapNoObjectText);
-    const int x = (FImage.width() - metrics.horizontalAdvance(text)) / 2;
-    const int y = (FImage.height() - metrics.height()) / 2;
+    const int x = (FWidth - metrics.horizontalAdvance(text)) / 2;
+    const int y = (FHeight - metrics.height()) / 2;
     painter.drawText(x, y + metrics.ascent(), text);
 }
 
@@ -127,18 +172,18 @@ void TBitmapView::DrawHeaders(const TScObject& obj)
     const int h = obj.Height();
     const int nc = VisibleColumns();
     const int nr = VisibleRows();
-    const TPixels pixels(FImage);
+    const TPixels pixels(FImage, FRatio);
     for (int j = 0; j < nc && BitmapColOffset + j < w; ++j) {
         const int x = (j + 1) * kCell;
         pixels.OutlineSquare(x, 0, kBitmapSilver);
         if (!obj.ColLines[Idx(BitmapColOffset + j)])
-            pixels.FillRect(x + 1, 1, x + kCell - 1, kCell - 1, kBitmapSilver);
+            pixels.FillSquare(x, 0, kBitmapSilver);
     }
     for (int i = 0; i < nr && BitmapRowOffset + i < h; ++i) {
         const int y = (i + 1) * kCell;
         pixels.OutlineSquare(0, y, kBitmapSilver);
         if (!obj.RowLines[Idx(h - 1 - (BitmapRowOffset + i))])
-            pixels.FillRect(1, y + 1, kCell - 1, y + kCell - 1, kBitmapSilver);
+            pixels.FillSquare(0, y, kBitmapSilver);
     }
 
     QPainter painter(&FImage);
@@ -172,7 +217,7 @@ void TBitmapView::DrawCells(const TScObject& obj)
     const int nc = std::min(VisibleColumns(), w - BitmapColOffset);
     const int nr = std::min(VisibleRows(), h - BitmapRowOffset);
     const TADbl3D& grid = obj.Prim().Grid;
-    const TPixels pixels(FImage);
+    const TPixels pixels(FImage, FRatio);
     for (int i = 0; i < nr; ++i) {
         const std::size_t g = Idx(h - 1 - (BitmapRowOffset + i));
         const int y = (i + 1) * kCell;
@@ -186,8 +231,7 @@ void TBitmapView::DrawCells(const TScObject& obj)
             else if (selected)
                 pixels.OutlineSquare(x, y, kBitmapSelectedColour);
             const TDbl3D& p = grid[g][c];
-            pixels.FillRect(x + 1, y + 1, x + kCell - 1, y + kCell - 1,
-                qRgb(CoordToByte(p[0]), CoordToByte(p[1]), CoordToByte(p[2])));
+            pixels.FillSquare(x, y, qRgb(CoordToByte(p[0]), CoordToByte(p[1]), CoordToByte(p[2])));
         }
     }
 }
@@ -265,14 +309,19 @@ void TBitmapView::XorRubberBand(int x0, int y0, int x1, int y1)
         return;
     const int width = FImage.width();
     const int height = FImage.height();
-    // Sides beyond the image are clamped to just outside it, where nothing is drawn.
-    const int l = std::clamp(std::min(x0, x1), -2, width + 1);
-    const int r = std::clamp(std::max(x0, x1), -2, width + 1);
-    const int t = std::clamp(std::min(y0, y1), -2, height + 1);
-    const int b = std::clamp(std::max(y0, y1), -2, height + 1);
+    // Sides beyond the image are clamped to just outside it, where nothing is drawn;
+    // pixels far off the image saturate before they are scaled to device pixels.
+    auto device = [this](int v, int pixels, int devicePixels) {
+        const int d = FRatio == 1.0 ? v : RoundPixel(std::clamp(v, -2, pixels + 1) * FRatio);
+        return std::clamp(d, -2, devicePixels + 1);
+    };
+    const int l = device(std::min(x0, x1), FWidth, width);
+    const int r = device(std::max(x0, x1), FWidth, width);
+    const int t = device(std::min(y0, y1), FHeight, height);
+    const int b = device(std::max(y0, y1), FHeight, height);
     auto flip = [this, width, height](int x, int y) {
-        // Dotted: every other pixel, fixed to the image grid so the dots do not
-        // crawl while the band grows.
+        // Dotted: every other device pixel, fixed to the image grid so the dots do
+        // not crawl while the band grows.
         if (x < 0 || y < 0 || x >= width || y >= height || ((x + y) & 1) != 0)
             return;
         reinterpret_cast<QRgb*>(FImage.scanLine(y))[x] ^= 0x00FFFFFFu;

@@ -6,6 +6,7 @@
 #include <QPolygonF>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -222,7 +223,7 @@ TTsuchiCursor HoverCursor(TDragMode hitCode)
     }
 }
 
-TCursorImage MakeCursorImage(TTsuchiCursor cursor)
+TCursorImage MakeCursorImage(TTsuchiCursor cursor, double ratio)
 {
     TCursorImage result;
     result.Cursor = cursor;
@@ -230,7 +231,14 @@ TCursorImage MakeCursorImage(TTsuchiCursor cursor)
     result.ScreenIndex = CursorScreenIndex(cursor);
     if (!IsOwnCursor(cursor))
         return result;
-    result.Image = QImage(kCursorImageSize, kCursorImageSize, QImage::Format_ARGB32);
+    if (!(ratio > 0.0) || !std::isfinite(ratio))
+        ratio = 1.0;
+    ratio = std::clamp(ratio, 0.25, 8.0);
+    // Drawn at the ratio's own size: the painter scales the figures, so a dense
+    // screen gets sharp rims rather than a doubled 1x picture.
+    const int size = static_cast<int>(std::ceil(kCursorImageSize * ratio));
+    result.Image = QImage(size, size, QImage::Format_ARGB32);
+    result.Image.setDevicePixelRatio(ratio);
     result.Image.fill(Qt::transparent);
     result.HotSpot = QPoint(kCursorImageSize / 2, kCursorImageSize / 2);
 
@@ -261,12 +269,12 @@ TCursorImage MakeCursorImage(TTsuchiCursor cursor)
     return result;
 }
 
-std::vector<TCursorImage> MakeTsuchiCursors()
+std::vector<TCursorImage> MakeTsuchiCursors(double ratio)
 {
     std::vector<TCursorImage> cursors;
     cursors.reserve(kOwnCursorCount);
     for (int i = static_cast<int>(TTsuchiCursor::RoTurn);
          i <= static_cast<int>(TTsuchiCursor::BtEW); ++i)
-        cursors.push_back(MakeCursorImage(static_cast<TTsuchiCursor>(i)));
+        cursors.push_back(MakeCursorImage(static_cast<TTsuchiCursor>(i), ratio));
     return cursors;
 }

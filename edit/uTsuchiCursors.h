@@ -44,7 +44,9 @@ int CursorScreenIndex(TTsuchiCursor cursor);
 TTsuchiCursor HoverCursor(TDragMode hitCode);
 
 // One drawn cursor: a kCursorImageSize square ARGB picture (black outline, white
-// body, transparent elsewhere) and the pixel that is the pointer's position.
+// body, transparent elsewhere) drawn for a device pixel ratio (the picture has
+// that many device pixels per pixel and that ratio), and the pixel that is the
+// pointer's position, in pixels.
 struct TCursorImage {
     TTsuchiCursor Cursor = TTsuchiCursor::Arrow;
     const char* Name = "";
@@ -53,7 +55,8 @@ struct TCursorImage {
     QPoint HotSpot;
 };
 
-// The picture of one of the eleven own cursors; a system cursor gives a null image.
-TCursorImage MakeCursorImage(TTsuchiCursor cursor);
+// The picture of one of the eleven own cursors at the ratio; a system
+// cursor gives a null image.
+TCursorImage MakeCursorImage(TTsuchiCursor cursor, double ratio = 1.0);
 // All eleven own cursors in the order of their screen cursor numbers.
-std::vector<TCursorImage> MakeTsuchiCursors();
+std::vector<TCursorImage> MakeTsuchiCursors(double ratio = 1.0);

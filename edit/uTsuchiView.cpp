@@ -82,6 +82,13 @@ QRect PointRect(const QPoint& p, int half)
     return QRect(p.x() - half, p.y() - half, 2 * half, 2 * half);
 }
 
+// The device size of n pixels: partly covered device pixels count, so the
+// picture reaches the window's edge.
+int DeviceSize(int n, double ratio)
+{
+    return ratio == 1.0 ? n : std::max(1, static_cast<int>(std::ceil(n * ratio)));
+}
+
 } // namespace
 
 TDbl2D SnapToGrid(const TDbl2D& p)
@@ -110,16 +117,24 @@ QRgb PointColour(int col, int row)
 // ---------------------------------------------------------------------------
 // State and mapping
 
-void TTsuchiView::SetSize(int width, int height)
+void TTsuchiView::SetSize(int width, int height, double ratio)
 {
     width = std::max(1, width);
     height = std::max(1, height);
-    if (width != FWidth || height != FHeight || FImage.isNull()) {
+    // Screens report ratios of 1 .. 4 or so; the bound keeps the surfaces sane.
+    if (!(ratio > 0.0) || !std::isfinite(ratio))
+        ratio = 1.0;
+    ratio = std::clamp(ratio, 0.25, 8.0);
+    if (width != FWidth || height != FHeight || ratio != FRatio || FImage.isNull()) {
         FWidth = width;
         FHeight = height;
-        FImage = QImage(width, height, QImage::Format_RGB32);
-        FCover.assign(Idx(width) * Idx(height), 0);
-        FStamp.assign(Idx(width) * Idx(height), 0);
+        FRatio = ratio;
+        FDevWidth = DeviceSize(width, ratio);
+        FDevHeight = DeviceSize(height, ratio);
+        FImage = QImage(FDevWidth, FDevHeight, QImage::Format_RGB32);
+        FImage.setDevicePixelRatio(ratio);
+        FCover.assign(Idx(FDevWidth) * Idx(FDevHeight), 0);
+        FStamp.assign(Idx(FDevWidth) * Idx(FDevHeight), 0);
         FNextStamp = 1;
     }
     Cx = FWidth / 2.0;
@@ -130,6 +145,14 @@ QPoint TTsuchiView::ToScreen(const TDbl2D& p) const
 {
     return QPoint(RoundPixel(p[0] * ViewZoom + Cx - ViewScrollX),
         RoundPixel(p[1] * ViewZoom + Cy - ViewScrollY));
+}
+
+QPoint TTsuchiView::ToDevice(const TDbl2D& p) const
+{
+    // The same sums as ToScreen, scaled last: at a ratio of 1 the product is exact,
+    // so the picture is the same pixel for pixel as one drawn without a ratio.
+    return QPoint(RoundPixel((p[0] * ViewZoom + Cx - ViewScrollX) * FRatio),
+        RoundPixel((p[1] * ViewZoom + Cy - ViewScrollY) * FRatio));
 }
 
 TDbl2D TTsuchiView::FromScreen(double sx, double sy) const
@@ -224,16 +247,16 @@ void TTsuchiView::LimitScroll()
 // ---------------------------------------------------------------------------
 // Drawing
 
-void TTsuchiView::DrawTsuchi(const TScObjects& project, int width, int height)
+void TTsuchiView::DrawTsuchi(const TScObjects& project, int width, int height, double ratio)
 {
-    SetSize(width, height);
+    SetSize(width, height, ratio);
     Draw(project);
 }
 
 void TTsuchiView::DrawTsuchiFast(const TScObjects& project)
 {
     if (FImage.isNull())
-        SetSize(FWidth, FHeight);
+        SetSize(FWidth, FHeight, FRatio);
     Draw(project);
 }
 
@@ -246,7 +269,7 @@ void TTsuchiView::ProjectObject(const TScObject& obj)
     for (int r = 0; r < h; ++r) {
         const auto& row = obj.ScreenPoints[Idx(r)];
         for (int c = 0; c < w; ++c)
-            *out++ = ToScreen(row[Idx(c)]);
+            *out++ = ToDevice(row[Idx(c)]);
     }
 }
 
@@ -279,7 +302,7 @@ void TTsuchiView::FillQuad(const QPoint* q, std::uint16_t stamp)
     if (edgeCount == 0)
         return;
     ymin = std::max(ymin, 0);
-    ymax = std::min(ymax, FHeight);
+    ymax = std::min(ymax, FDevHeight);
     for (int y = ymin; y < ymax; ++y) {
         double xs[4];
         int n = 0;
@@ -293,12 +316,12 @@ void TTsuchiView::FillQuad(const QPoint* q, std::uint16_t stamp)
         } else if (n == 2 && xs[0] > xs[1]) {
             std::swap(xs[0], xs[1]);
         }
-        const std::size_t rowStart = Idx(y) * Idx(FWidth);
+        const std::size_t rowStart = Idx(y) * Idx(FDevWidth);
         std::uint8_t* cover = FCover.data() + rowStart;
         std::uint16_t* stamps = FStamp.data() + rowStart;
         for (int i = 0; i + 1 < n; i += 2) {
             const int x0 = std::max(0, CeilToInt(xs[i] - 0.5));
-            const int x1 = std::min(FWidth, CeilToInt(xs[i + 1] - 0.5));
+            const int x1 = std::min(FDevWidth, CeilToInt(xs[i + 1] - 0.5));
             for (int x = x0; x < x1; ++x) {
                 // Counted once per object however many of its cells cover the pixel.
                 const bool fresh = stamps[x] != stamp;
@@ -342,12 +365,12 @@ void TTsuchiView::AddSilhouette(const TScObject& obj, int level)
 // counts for the next redraw.
 void TTsuchiView::ComposeSilhouettes()
 {
-    for (int y = 0; y < FHeight; ++y) {
+    for (int y = 0; y < FDevHeight; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(FImage.scanLine(y));
-        std::uint8_t* cover = FCover.data() + Idx(y) * Idx(FWidth);
+        std::uint8_t* cover = FCover.data() + Idx(y) * Idx(FDevWidth);
         int x = 0;
         // Most of a view is background: runs of eight uncovered pixels go white at once.
-        for (; x + 8 <= FWidth; x += 8) {
+        for (; x + 8 <= FDevWidth; x += 8) {
             std::uint64_t eight;
             std::memcpy(&eight, cover + x, sizeof eight);
             if (eight == 0) {
@@ -358,7 +381,7 @@ void TTsuchiView::ComposeSilhouettes()
                 line[i] = kCoverLut[cover[i]];
             std::memset(cover + x, 0, 8);
         }
-        for (; x < FWidth; ++x) {
+        for (; x < FDevWidth; ++x) {
             line[x] = kCoverLut[cover[x]];
             cover[x] = 0;
         }
@@ -381,7 +404,26 @@ void TTsuchiView::Draw(const TScObjects& project)
     }
     ComposeSilhouettes();
 
-    QPainter painter(&FImage);
+    // Everything below is drawn in device pixels: a painter on a picture with a
+    // ratio would scale pen widths and positions by it (the picture gets its ratio
+    // back when the painter is done).
+    if (FRatio != 1.0)
+        FImage.setDevicePixelRatio(1.0);
+    {
+        QPainter painter(&FImage);
+        DrawLines(painter, project, level);
+    }
+    if (FRatio != 1.0)
+        FImage.setDevicePixelRatio(FRatio);
+}
+
+int TTsuchiView::DeviceLength(int pixels) const
+{
+    return FRatio == 1.0 ? pixels : RoundPixel(pixels * FRatio);
+}
+
+void TTsuchiView::DrawLines(QPainter& painter, const TScObjects& project, int level)
+{
     painter.setRenderHint(QPainter::Antialiasing, false);
     QPen pen(QColor(kBlack), 1);
     pen.setCapStyle(Qt::FlatCap);
@@ -389,12 +431,12 @@ void TTsuchiView::Draw(const TScObjects& project)
     // Axis cross, 20 units along each world axis both ways.
     static constexpr QRgb kAxisColour[3][2] = {
         {0xFFFF0000, 0xFF990000}, {0xFF00FF00, 0xFF009900}, {0xFF0000FF, 0xFF000099}};
-    const QPoint origin = ToScreen(ProjectPoint(CurrentSide, TDbl3D{0.0, 0.0, 0.0}));
+    const QPoint origin = ToDevice(ProjectPoint(CurrentSide, TDbl3D{0.0, 0.0, 0.0}));
     for (int axis = 0; axis < 3; ++axis)
         for (int sign = 0; sign < 2; ++sign) {
             TDbl3D end{0.0, 0.0, 0.0};
             end[Idx(axis)] = sign == 0 ? 20.0 : -20.0;
-            const QPoint p = ToScreen(ProjectPoint(CurrentSide, end));
+            const QPoint p = ToDevice(ProjectPoint(CurrentSide, end));
             if (p == origin)
                 continue; // the depth axis: a line to itself draws nothing
             pen.setColor(QColor(kAxisColour[axis][sign]));
@@ -413,7 +455,7 @@ void TTsuchiView::Draw(const TScObjects& project)
                 continue;
             QPoint corner[8];
             for (int k = 0; k < 8; ++k)
-                corner[k] = ToScreen(obj.ScreenBox[Idx(k)]);
+                corner[k] = ToDevice(obj.ScreenBox[Idx(k)]);
             QLine lines[12];
             for (int e = 0; e < 12; ++e)
                 lines[e] = QLine(corner[kEdges[e][0]], corner[kEdges[e][1]]);
@@ -484,7 +526,7 @@ void TTsuchiView::DrawPointEditObject(QPainter& painter, const TScObject& obj, i
     }
     flush();
 
-    const int half = std::max(0, Settings.PointerSize);
+    const int half = DeviceLength(std::max(0, Settings.PointerSize));
     QRgb penColour = 0;
     QRgb brushColour = 0;
     bool brushSet = false;
@@ -536,8 +578,10 @@ void TTsuchiView::DrawSelectionFrame(QPainter& painter, const TScObjects& projec
     if (!show)
         return;
     const auto& fc = project.FrameCorners;
-    const QPoint c[4] = {ToScreen(fc[0]), ToScreen(fc[1]), ToScreen(fc[2]), ToScreen(fc[3])};
-    QPen pen(QColor(kBlack), 2);
+    const QPoint c[4] = {ToDevice(fc[0]), ToDevice(fc[1]), ToDevice(fc[2]), ToDevice(fc[3])};
+    // The outline is the one bold line of the view: it keeps its width in pixels,
+    // where the thin lines stay one device pixel wide.
+    QPen pen(QColor(kBlack), DeviceLength(2));
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     const QPoint outline[4] = {c[0], c[2], c[3], c[1]};
@@ -546,16 +590,16 @@ void TTsuchiView::DrawSelectionFrame(QPainter& painter, const TScObjects& projec
     pen.setWidth(1);
     painter.setPen(pen);
     painter.setBrush(QColor(0xFFFFFFFF));
-    const int half = std::max(0, Settings.PointerSize);
+    const int half = DeviceLength(std::max(0, Settings.PointerSize));
     auto mid = [](const TDbl2D& a, const TDbl2D& b) {
         return TDbl2D{(a[0] + b[0]) / 2.0, (a[1] + b[1]) / 2.0};
     };
     const TDbl2D handles[8] = {fc[0], fc[1], fc[2], fc[3], mid(fc[0], fc[1]), mid(fc[1], fc[3]),
         mid(fc[3], fc[2]), mid(fc[2], fc[0])};
     for (const TDbl2D& h : handles)
-        painter.drawRect(PointRect(ToScreen(h), half));
+        painter.drawRect(PointRect(ToDevice(h), half));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(PointRect(ToScreen(project.FrameCentre), half));
+    painter.drawRect(PointRect(ToDevice(project.FrameCentre), half));
 }
 
 void TTsuchiView::XorRubberBand(int x0, int y0, int x1, int y1)
@@ -563,16 +607,21 @@ void TTsuchiView::XorRubberBand(int x0, int y0, int x1, int y1)
     if (FImage.isNull())
         return;
     // Sides beyond the image are clamped to just outside it, where nothing is drawn.
-    auto clampX = [this](int v) { return std::clamp(v, -2, FWidth + 1); };
-    auto clampY = [this](int v) { return std::clamp(v, -2, FHeight + 1); };
+    // Pixels far off the image saturate before scaling, so the product fits.
+    auto clampX = [this](int v) {
+        return std::clamp(RoundPixel(std::clamp(v, -2, FWidth + 1) * FRatio), -2, FDevWidth + 1);
+    };
+    auto clampY = [this](int v) {
+        return std::clamp(RoundPixel(std::clamp(v, -2, FHeight + 1) * FRatio), -2, FDevHeight + 1);
+    };
     const int l = clampX(std::min(x0, x1));
     const int r = clampX(std::max(x0, x1));
     const int t = clampY(std::min(y0, y1));
     const int b = clampY(std::max(y0, y1));
     auto flip = [this](int x, int y) {
-        // Dotted: every other pixel of the outline, fixed to the image grid so the
-        // dots do not crawl while the band grows.
-        if (x < 0 || y < 0 || x >= FWidth || y >= FHeight || ((x + y) & 1) != 0)
+        // Dotted: every other device pixel of the outline, fixed to the image grid
+        // so the dots do not crawl while the band grows.
+        if (x < 0 || y < 0 || x >= FDevWidth || y >= FDevHeight || ((x + y) & 1) != 0)
             return;
         QRgb* line = reinterpret_cast<QRgb*>(FImage.scanLine(y));
         line[x] ^= 0x00FFFFFFu;

@@ -2,6 +2,9 @@
 // one side, with its zoom and scroll state and the mapping between view units
 // (world metres, vertical axis downward) and image pixels. Draws into a QImage, so
 // it needs no window; the main window shows Image() and forwards its input.
+// Pixels here are those of the window (logical pixels); the picture itself holds
+// ratio device pixels per pixel, so that lines stay one device pixel wide on a
+// high-density screen.
 #pragma once
 
 #include "core/uDbl3D.h"
@@ -42,17 +45,24 @@ public:
     double Cx = 0.0;    // image centre, exact halves of the image size
     double Cy = 0.0;
 
-    // Gives the drawing surfaces this size (reallocating only when it changes) and
-    // sets the image centre. Sizes below 1 count as 1.
-    void SetSize(int width, int height);
+    // Gives the drawing surfaces this size in pixels at `ratio` device pixels per
+    // pixel (reallocating only when either changes) and sets the image centre.
+    // Sizes below 1 count as 1; a ratio that is not a positive number counts as 1.
+    void SetSize(int width, int height, double ratio = 1.0);
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
-    // The picture shown in the TSUCHI tab. Paint it from here rather than keeping a
-    // copy: a living copy makes the next redraw detach and allocate a new picture.
+    double Ratio() const { return FRatio; }
+    // The picture shown in the TSUCHI tab: Width() x Height() scaled by Ratio() in
+    // device pixels, with that device pixel ratio. Paint it from here rather than
+    // keeping a copy: a living copy makes the next redraw detach and allocate a new
+    // picture.
     const QImage& Image() const { return FImage; }
 
     // View point to the pixel it falls on (nearest, halves to even).
     QPoint ToScreen(const TDbl2D& p) const;
+    // View point to the device pixel of Image() it falls on (nearest, halves to
+    // even); ToScreen at a ratio of 1.
+    QPoint ToDevice(const TDbl2D& p) const;
     // Pixel to view point.
     TDbl2D FromScreen(double sx, double sy) const;
     TDbl2D FromScreen(const QPoint& p) const { return FromScreen(p.x(), p.y()); }
@@ -78,14 +88,15 @@ public:
     // Keeps the view centre within kScrollLimitUnits of the origin; every redraw does it.
     void LimitScroll();
 
-    // Full redraw at the given size (the surfaces are resized first).
-    void DrawTsuchi(const TScObjects& project, int width, int height);
+    // Full redraw at the given size and device pixel ratio (the surfaces are
+    // resized first).
+    void DrawTsuchi(const TScObjects& project, int width, int height, double ratio = 1.0);
     // The same drawing at the current size, for every mouse move of a drag; it
     // allocates nothing once the surfaces exist.
     void DrawTsuchiFast(const TScObjects& project);
 
-    // The rubber band: a dotted rectangle between the two pixels whose pixels are
-    // inverted, so drawing it twice restores the picture exactly.
+    // The rubber band: a dotted rectangle between the two pixels whose device
+    // pixels are inverted, so drawing it twice restores the picture exactly.
     void XorRubberBand(int x0, int y0, int x1, int y1);
 
 private:
@@ -96,9 +107,16 @@ private:
     void ComposeSilhouettes();
     void DrawPointEditObject(QPainter& painter, const TScObject& obj, int level);
     void DrawSelectionFrame(QPainter& painter, const TScObjects& project);
+    void DrawLines(QPainter& painter, const TScObjects& project, int level);
+    // A length in pixels as whole device pixels.
+    int DeviceLength(int pixels) const;
 
     int FWidth = 0;
     int FHeight = 0;
+    double FRatio = 1.0;
+    // The surfaces' size in device pixels.
+    int FDevWidth = 0;
+    int FDevHeight = 0;
     QImage FImage;
     // The offscreen picture of the silhouettes: per pixel, how many objects cover it
     // (each object lays its silhouette over the picture once at kSilhouetteOpacity,

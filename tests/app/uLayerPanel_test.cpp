@@ -142,6 +142,69 @@ TEST_F(Panels, LayerIconsAreDrawnInTheirClickZones)
     }
 }
 
+// True when some aligned 2 x 2 block of the picture holds two colours, which a
+// 1x picture doubled never does.
+bool HasOwnDevicePixels(const QImage& image)
+{
+    for (int y = 0; y + 1 < image.height(); y += 2)
+        for (int x = 0; x + 1 < image.width(); x += 2) {
+            const QRgb p = image.pixel(x, y);
+            if (image.pixel(x + 1, y) != p || image.pixel(x, y + 1) != p ||
+                image.pixel(x + 1, y + 1) != p)
+                return true;
+        }
+    return false;
+}
+
+// On a screen of twice the density the rows' icons are drawn from pictures of
+// their own at twice the size, and the list paints those.
+TEST_F(Panels, LayerIconsHaveTwiceDenseForms)
+{
+    Add("A", {true, true, true, false});
+    TLayerPanel panel;
+    ASSERT_NO_FATAL_FAILURE(Show(panel, 180, 120));
+    panel.Rebuild(FProject);
+    panel.Refresh(FProject);
+    const QTreeWidgetItem* item = panel.List()->topLevelItem(0);
+    const int indices[3] = {0, 3, 5};
+    for (int column = 0; column < 3; ++column) {
+        SCOPED_TRACE(column);
+        const QPixmap dense = item->icon(column).pixmap(QSize(kLayerIconSize, kLayerIconSize), 2.0);
+        EXPECT_EQ(dense.size(), QSize(2 * kLayerIconSize, 2 * kLayerIconSize));
+        EXPECT_EQ(dense.devicePixelRatio(), 2.0);
+        EXPECT_EQ(dense.toImage(), LayerIcon(indices[column], 2.0).toImage());
+        EXPECT_TRUE(HasOwnDevicePixels(dense.toImage()));
+        // The 1x form stays as it was.
+        EXPECT_EQ(item->icon(column).pixmap(QSize(kLayerIconSize, kLayerIconSize), 1.0).toImage(),
+            LayerIcon(indices[column]).toImage());
+    }
+
+    // The list paints the picture of its screen's ratio: where the eye is opaque,
+    // the visibility zone shows exactly its pixels.
+    QWidget* viewport = panel.List()->viewport();
+    const double ratio = viewport->devicePixelRatioF();
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2")) {
+        EXPECT_EQ(ratio, 2.0);
+    }
+    const QRect r = panel.List()->visualItemRect(item);
+    const int top = r.top() + (r.height() - kLayerIconSize) / 2;
+    const QImage zone = viewport->grab(QRect(0, top, kLayerIconSize, kLayerIconSize))
+                            .toImage()
+                            .convertToFormat(QImage::Format_ARGB32);
+    const QImage eye = LayerIcon(0, ratio).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(zone.size(), eye.size());
+    int opaque = 0;
+    int differ = 0;
+    for (int y = 0; y < eye.height(); ++y)
+        for (int x = 0; x < eye.width(); ++x)
+            if (qAlpha(eye.pixel(x, y)) == 255) {
+                ++opaque;
+                differ += eye.pixel(x, y) != zone.pixel(x, y);
+            }
+    EXPECT_GT(opaque, eye.width() * eye.height() / 8);
+    EXPECT_EQ(differ, 0);
+}
+
 TEST_F(Panels, LayerClickReportsSelectionAndZone)
 {
     for (const char* name : {"A", "B", "C"})

@@ -320,4 +320,51 @@ TEST_F(BitmapView, MouseNeedsExactlyOneSelectedObject)
     EXPECT_EQ(a.SelPointCount + b.SelPointCount, 0);
 }
 
+// At a device pixel ratio of 2 the cells and headers keep their size in pixels,
+// their outlines are one device pixel wide, and the labels are drawn with the
+// picture's own device pixels rather than doubled.
+TEST_F(BitmapView, DrawsAtTheDevicePixelRatio)
+{
+    TScObject& obj = PlaneObject("p", 4, 4);
+    SetPicture(obj.PointSelected, {"#...", "....", "....", "...."});
+    obj.UpdatePointSelection();
+    FView.DrawBitmapView(FProject, 200, 120, 2.0);
+    const QImage& img = FView.Image();
+    ASSERT_EQ(img.size(), QSize(400, 240));
+    EXPECT_EQ(img.devicePixelRatio(), 2.0);
+    EXPECT_EQ(FView.Width(), 200);
+    EXPECT_EQ(FView.VisibleColumns(), 200 / kBitmapCellSize);
+
+    // Display row 0, column 0 (grid row 3) is selected: device pixels 30 .. 59.
+    const QRgb fill = CellColour(obj, 3, 0);
+    for (const QPoint& rim : {QPoint(30, 30), QPoint(59, 59), QPoint(30, 45), QPoint(45, 59)})
+        EXPECT_EQ(img.pixel(rim), kBitmapSelectedColour) << rim.x() << "," << rim.y();
+    for (const QPoint& inside : {QPoint(31, 31), QPoint(58, 58), QPoint(31, 45), QPoint(45, 58)})
+        EXPECT_EQ(img.pixel(inside), fill) << inside.x() << "," << inside.y();
+    // An unselected cell leaves one white device pixel round its fill.
+    EXPECT_EQ(img.pixel(60, 30), kWhite);
+    EXPECT_EQ(img.pixel(61, 31), CellColour(obj, 3, 1));
+
+    // The label "00" of column 0 in its header square (device 30 .. 59, 0 .. 29):
+    // some 2 x 2 block of device pixels holds two shades, which a doubled 1x
+    // picture never does.
+    const QImage header = img.copy(31, 1, 28, 28);
+    EXPECT_GT(DarkPixels(header), 0);
+    bool mixed = false;
+    for (int y = 0; y + 1 < header.height() && !mixed; y += 2)
+        for (int x = 0; x + 1 < header.width() && !mixed; x += 2) {
+            const QRgb p = header.pixel(x, y);
+            mixed = header.pixel(x + 1, y) != p || header.pixel(x, y + 1) != p ||
+                header.pixel(x + 1, y + 1) != p;
+        }
+    EXPECT_TRUE(mixed);
+
+    // The mouse works in pixels: a band over the second cell of row 0 selects it.
+    ASSERT_TRUE(FView.BitmapMouseDown(FProject, 32, 17));
+    FView.BitmapMouseMove(40, 25);
+    EXPECT_NE(img.pixel(64, 34), CellColour(obj, 3, 1)); // the band, in device pixels
+    ASSERT_TRUE(FView.BitmapMouseUp(FProject, 40, 25, false, false));
+    EXPECT_TRUE(obj.PointSelected[3][1]);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -75,6 +76,42 @@ TEST(TsuchiCursors, ElevenDrawnCursors)
         EXPECT_TRUE(c.Image.isNull());
         EXPECT_EQ(c.ScreenIndex, 0);
         EXPECT_FALSE(IsOwnCursor(system));
+    }
+}
+
+// For a dense screen the cursors are drawn at twice the size with ratio 2: the
+// same figure, hot spot and pixel size, with rims of their own rather than a
+// doubled 1x picture.
+TEST(TsuchiCursors, DrawnAtTwiceTheDensity)
+{
+    const std::vector<TCursorImage> normal = MakeTsuchiCursors();
+    const std::vector<TCursorImage> dense = MakeTsuchiCursors(2.0);
+    ASSERT_EQ(dense.size(), normal.size());
+    for (std::size_t i = 0; i < dense.size(); ++i) {
+        const TCursorImage& c = dense[i];
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(c.Image.size(), QSize(2 * kCursorImageSize, 2 * kCursorImageSize));
+        EXPECT_EQ(c.Image.devicePixelRatio(), 2.0);
+        EXPECT_EQ(c.HotSpot, normal[i].HotSpot);
+        EXPECT_EQ(c.Image.deviceIndependentSize(), QSizeF(normal[i].Image.size()));
+        // Scaled back down, the picture is the 1x figure: no pixel far off.
+        const QImage down = c.Image.scaled(
+            kCursorImageSize, kCursorImageSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        int far = 0;
+        for (int y = 0; y < kCursorImageSize; ++y)
+            for (int x = 0; x < kCursorImageSize; ++x)
+                far +=
+                    std::abs(qAlpha(down.pixel(x, y)) - qAlpha(normal[i].Image.pixel(x, y))) > 160;
+        EXPECT_LT(far, 12);
+        // Not a doubled picture: some aligned 2 x 2 block holds two colours.
+        bool mixed = false;
+        for (int y = 0; y < c.Image.height() && !mixed; y += 2)
+            for (int x = 0; x < c.Image.width() && !mixed; x += 2) {
+                const QRgb p = c.Image.pixel(x, y);
+                mixed = c.Image.pixel(x + 1, y) != p || c.Image.pixel(x, y + 1) != p ||
+                    c.Image.pixel(x + 1, y + 1) != p;
+            }
+        EXPECT_TRUE(mixed);
     }
 }
 

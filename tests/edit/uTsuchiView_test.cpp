@@ -3,6 +3,7 @@
 #include <QColor>
 
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -505,6 +506,95 @@ TEST_F(TsuchiView, ColourRules)
     EXPECT_EQ(PointColour(8, 2), kBlack);
     EXPECT_EQ(PointColour(8, 3), kGrey);
     EXPECT_EQ(PointColour(1, 0), kGrey);
+}
+
+// ---------------------------------------------------------------------------
+// Device pixel ratio
+
+// The device pixels of the run of `colour` through device pixel `at` along one
+// axis (dx, dy), or 0 when `at` is not that colour.
+int RunLength(const QImage& img, QPoint at, int dx, int dy, QRgb colour)
+{
+    if (img.pixel(at) != colour)
+        return 0;
+    int n = 1;
+    for (int sign : {-1, 1})
+        for (QPoint p = at + sign * QPoint(dx, dy); img.valid(p) && img.pixel(p) == colour;
+             p += sign * QPoint(dx, dy))
+            ++n;
+    return n;
+}
+
+// At any ratio the lines stay one device pixel wide and fall on the device pixels
+// of their exact places (not on every ratio-th one), while the squares keep their
+// size in pixels and the mouse keeps its pixels.
+TEST_F(TsuchiView, DrawsLinesOneDevicePixelWideAtTheRatio)
+{
+    TScPrim& prim = PlanePrim("plane", 5, 5);
+    TScObject& obj = Add("a", prim);
+    FEdit.View.ViewZoom = 256.0;
+    for (const double ratio : {1.0, 2.0, 1.5, 3.0}) {
+        SCOPED_TRACE(testing::Message() << "ratio " << ratio);
+        FProject.SelectAllObjects(false);
+        FProject.UpdateFrame(true);
+        FEdit.View.DrawTsuchi(FProject, 400, 400, ratio);
+        const QImage& img = FEdit.View.Image();
+        // Nearest device pixel, halves to even.
+        const auto dev = [ratio](double v) { return static_cast<int>(std::lrint(v * ratio)); };
+        ASSERT_EQ(img.size(), QSize(dev(400), dev(400)));
+        EXPECT_EQ(img.devicePixelRatio(), ratio);
+        EXPECT_EQ(FEdit.View.Width(), 400);
+        EXPECT_EQ(FEdit.View.Ratio(), ratio);
+
+        // The mouse: pixels map to the same view points as at a ratio of 1; a point
+        // half a pixel off a whole pixel lands on its own device pixel.
+        EXPECT_EQ(FEdit.View.ToScreen(PlaneView(5, 5, 4, 0)), QPoint(72, 72));
+        const TDbl2D half = FEdit.View.FromScreen(72.5, 150.5);
+        EXPECT_DOUBLE_EQ(half[0], -0.5 + 0.5 / 256.0);
+        EXPECT_EQ(FEdit.View.ToDevice(PlaneView(5, 5, 4, 0)), QPoint(dev(72), dev(72)));
+        EXPECT_EQ(FEdit.View.ToDevice(half), QPoint(dev(72.5), dev(150.5)));
+
+        // The box's left edge (pixel 72) and the X axis right of the box.
+        const QPoint edge(dev(72), dev(150));
+        EXPECT_EQ(RunLength(img, edge, 1, 0, kBoxGrey), 1);
+        EXPECT_EQ(img.pixel(edge + QPoint(1, 0)), kSilhouette1);
+        const QPoint axis = FEdit.View.ToDevice({1.0, 0.0});
+        EXPECT_EQ(axis, QPoint(dev(456), dev(200)));
+        const QPoint axisIn(dev(360), axis.y());
+        EXPECT_EQ(RunLength(img, axisIn, 0, 1, kRed), 1);
+
+        // The frame's outline keeps its two pixels; the corner handle is a white
+        // square of half size 3 pixels with a one device pixel black rim.
+        SelectOnly(obj, false);
+        FEdit.View.DrawTsuchiFast(FProject);
+        EXPECT_EQ(RunLength(img, edge, 1, 0, kBlack), dev(2));
+        const QPoint h = FEdit.View.ToDevice(FProject.FrameCorners[0]);
+        EXPECT_EQ(h, QPoint(dev(72), dev(72)));
+        const int rim = dev(3);
+        EXPECT_EQ(img.pixel(h + QPoint(1, 1)), kWhite);
+        EXPECT_EQ(img.pixel(h + QPoint(rim - 1, rim - 1)), kWhite);
+        EXPECT_EQ(img.pixel(h + QPoint(rim, rim)), kBlack);
+        EXPECT_EQ(img.pixel(h + QPoint(-rim, 0)), kBlack);
+        EXPECT_EQ(img.pixel(h + QPoint(-rim + 1, 1)), kWhite);
+    }
+}
+
+TEST_F(TsuchiView, RubberBandAtTheRatioIsOneDevicePixelAndUndoes)
+{
+    FEdit.View.DrawTsuchi(FProject, 100, 80, 2.0);
+    const QImage before = FEdit.View.Image().copy();
+    FEdit.View.XorRubberBand(10, 10, 50, 30);
+    const QImage& img = FEdit.View.Image();
+    // The band's corners are the device pixels of its pixels, its dots one device
+    // pixel apart on the device grid.
+    EXPECT_NE(img.pixel(20, 20), before.pixel(20, 20));
+    EXPECT_EQ(img.pixel(21, 20), before.pixel(21, 20));
+    EXPECT_NE(img.pixel(22, 20), before.pixel(22, 20));
+    EXPECT_NE(img.pixel(100, 60), before.pixel(100, 60));
+    EXPECT_EQ(img.pixel(22, 22), before.pixel(22, 22));   // inside
+    EXPECT_EQ(img.pixel(102, 60), before.pixel(102, 60)); // outside
+    FEdit.View.XorRubberBand(50, 30, 10, 10);
+    EXPECT_EQ(FEdit.View.Image().copy(), before);
 }
 
 } // namespace
