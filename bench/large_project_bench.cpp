@@ -580,6 +580,8 @@ void BM_SaveOpenRoundTrip_Window(benchmark::State& state)
         TScObjects kept(keptPrims, false);
         kept.CopyFrom(w.Project());
         const QString typed = gDir->filePath(QStringLiteral("saved"));
+        // An existing file would move the save to a numbered name, with a warning.
+        QFile::remove(typed + QStringLiteral(".xml"));
         QTimer answer;
         answer.setInterval(10);
         QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -601,7 +603,9 @@ void BM_SaveOpenRoundTrip_Window(benchmark::State& state)
         const double saveMs = Ms(timer);
         const QString file = w.Doc().FileName();
         if (!saved || file.isEmpty() || !w.Recorder.Messages.empty()) {
-            state.SkipWithError("the project was not saved");
+            state.SkipWithError(("the project was not saved: " +
+                (w.Recorder.Messages.empty() ? file.toStdString() : w.Recorder.Messages[0]))
+                                    .c_str());
             return;
         }
         timer.restart();
