@@ -303,13 +303,15 @@ private:
 };
 
 // Where the time from an input until the preview shows it goes: until the preview
-// update starts (the idle pass, the 2D view drawn before it), the update itself,
-// and from its end until the frame after it is drawn (preview shown only).
+// update starts (the idle pass, the 2D view drawn before it, and any preview frame
+// drawn in between, counted by frames_before_update), the update itself, and from
+// its end until the frame after it is drawn (preview shown only).
 struct TBreakdown {
-    double ToUpdate = 0, Update = 0, Frame = 0;
-    void Add(const TWindow& w, double inputAt)
+    double ToUpdate = 0, Update = 0, Frame = 0, FramesBefore = 0;
+    void Add(const TWindow& w, double inputAt, int swapsAtInput)
     {
         ToUpdate += w.ProcessStartAt - inputAt;
+        FramesBefore += w.SwapsAtProcess - swapsAtInput;
         Update += w.ProcessEndAt - w.ProcessStartAt;
         if (w.PreviewShown())
             Frame += w.SwapAt - w.ProcessEndAt;
@@ -320,6 +322,7 @@ struct TBreakdown {
         state.counters["to_update_ms"] = ToUpdate / n;
         state.counters["update_ms"] = Update / n;
         state.counters["frame_ms"] = Frame / n;
+        state.counters["frames_before_update"] = FramesBefore / n;
     }
 };
 
@@ -340,13 +343,14 @@ void BM_NudgeToPreview(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         const double inputAt = Ms(w.Clock);
+        const int swapsAtInput = w.Swaps;
         w.Key(Qt::Key_Right);
         if (!w.WaitShown(before)) {
             state.SkipWithError("the preview did not show the nudge");
             return;
         }
         state.SetIterationTime(Ms(timer) / 1000);
-        breakdown.Add(w, inputAt);
+        breakdown.Add(w, inputAt, swapsAtInput);
         w.WaitIdle();
     }
     breakdown.Report(state);
@@ -381,6 +385,7 @@ void BM_UndoAfterNudge(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         const double inputAt = Ms(w.Clock);
+        const int swapsAtInput = w.Swaps;
         view.Arm(timer);
         if (!w.Trigger("EditUndo")) {
             state.SkipWithError("Undo is not enabled after the nudge");
@@ -392,7 +397,7 @@ void BM_UndoAfterNudge(benchmark::State& state)
         }
         state.SetIterationTime(Ms(timer) / 1000);
         viewMs += view.Ms;
-        breakdown.Add(w, inputAt);
+        breakdown.Add(w, inputAt, swapsAtInput);
         if (w.Project()[0].Position != before) {
             state.SkipWithError("the undo did not restore the position");
             return;
