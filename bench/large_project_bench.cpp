@@ -11,7 +11,6 @@
 #include "app/uCentreView.h"
 #include "app/uMainActions.h"
 #include "app/uMainFrm.h"
-#include "core/uFileUtil.h"
 #include "core/uScReport.h"
 #include "core/uSettings.h"
 #include "preview/uPreviewWidget.h"
