@@ -199,11 +199,14 @@ public:
     TScObjects& Project() const { return Frm->Doc().Project(); }
     bool PreviewShown() const { return Frm->Preview()->isVisible(); }
 
+    // Nothing waits for the idle pass and, with the preview shown, the frame after
+    // the last preview update has been drawn (a frame still to come would be timed
+    // with the next input).
     bool Idle() const
     {
         const TScDocument& doc = Frm->Doc();
         return !doc.ChangePending() && doc.PendingPreview() == TPreviewUpdate::None &&
-            !doc.Busy() && !doc.IdlePending();
+            !doc.Busy() && !doc.IdlePending() && (!PreviewShown() || Swaps > SwapsAtProcess);
     }
     void WaitIdle()
     {
