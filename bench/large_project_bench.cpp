@@ -1,9 +1,10 @@
 // The editor window with the largest project it takes (run under xvfb-run -a with
 // a 1400 x 1000 screen): 32 objects, each on its own 257 x 257 prim of a bumped
 // sphere, saved once as project XML and opened in a fresh window per benchmark.
-// Figures: an arrow nudge until the preview shows it, Ctrl+Z after a nudge, ten
-// presses 100 ms apart, the resident memory at rest, what 32 undo steps of nudges
-// hold, and the save -> open round trip in the window and through oriven-cli.
+// Figures: an arrow nudge until the preview shows it, a preview frame alone,
+// Ctrl+Z after a nudge, ten presses 100 ms apart, the resident memory at rest,
+// what 32 undo steps of nudges hold, and the save -> open round trip in the window
+// and through oriven-cli.
 //
 // The memory counters are the process's: run a memory benchmark alone
 // (--benchmark_filter=RestRss/preview:1) so that no earlier benchmark's freed but
@@ -365,6 +366,29 @@ BENCHMARK(BM_NudgeToPreview)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// A frame of the preview with nothing changed (as an orbit step draws one): the
+// floor under every figure above that waits for the preview.
+void BM_PreviewFrameAtRest(benchmark::State& state)
+{
+    TWindow w(true);
+    if (!w.OpenAndSelectAll()) {
+        state.SkipWithError("the project did not open");
+        return;
+    }
+    for (auto _ : state) {
+        const int before = w.Swaps;
+        QElapsedTimer timer;
+        timer.start();
+        w.Frm->Preview()->RequestFrame();
+        if (!Until([&] { return w.Swaps > before; })) {
+            state.SkipWithError("no frame was drawn");
+            return;
+        }
+        state.SetIterationTime(Ms(timer) / 1000);
+    }
+}
+BENCHMARK(BM_PreviewFrameAtRest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Edit > Undo (Ctrl+Z's action) after a nudge of every object: the time is until
 // the preview shows the undone project (with the preview hidden: until its update
