@@ -197,6 +197,7 @@ void TMainFrm::ApplyPreviewVisibility()
     if (Settings.PreViewVisible) {
         FSplitter1->setHandleWidth(kSplitterWidth);
         handle->setEnabled(true);
+        FPreview->Resume(FDoc.Project());
         FPreview->show();
         sizes = {Settings.PreViewWidth, std::max(total - Settings.PreViewWidth, 1)};
     } else {
@@ -205,6 +206,7 @@ void TMainFrm::ApplyPreviewVisibility()
         FSplitter1->setHandleWidth(kHiddenSplitterWidth);
         handle->setEnabled(false);
         FPreview->hide();
+        FPreview->Suspend();
         sizes = {kHiddenPaneWidth, std::max(total - kHiddenPaneWidth, 1)};
     }
     FSplitter1->setSizes(sizes);

@@ -256,6 +256,9 @@ void TPreviewRenderer::Release()
     for (auto& [version, geometry] : FGeometries)
         FreeGeometry(geometry);
     FGeometries.clear();
+    for (auto& [list, triangles] : FTriangles)
+        glDeleteBuffers(1, &triangles.IndexBuffer);
+    FTriangles.clear();
     for (auto& [key, texture] : FTextures)
         FreeTexture(texture);
     FTextures.clear();
@@ -376,7 +379,6 @@ void TPreviewRenderer::UploadTexture(TTexture& texture, const QImage& picture)
 void TPreviewRenderer::FreeGeometry(TGeometry& geometry)
 {
     glDeleteBuffers(1, &geometry.VertexBuffer);
-    glDeleteBuffers(1, &geometry.IndexBuffer);
     geometry = TGeometry{};
 }
 
@@ -393,6 +395,7 @@ void TPreviewRenderer::Upload(const TPreviewScene& scene)
     const int count = scene.FormCount();
     FSlots.assign(static_cast<std::size_t>(count), TSlot{});
     std::unordered_map<std::uint64_t, bool> geometryUsed;
+    std::unordered_map<const void*, bool> trianglesUsed;
     std::unordered_map<qint64, bool> textureUsed;
     for (int k = 0; k < count; ++k) {
         const TPreviewMesh& mesh = scene.Form(k);
@@ -401,20 +404,29 @@ void TPreviewRenderer::Upload(const TPreviewScene& scene)
         if (newGeometry) {
             TGeometry& g = geometry->second;
             glGenBuffers(1, &g.VertexBuffer);
-            glGenBuffers(1, &g.IndexBuffer);
             glBindBuffer(GL_ARRAY_BUFFER, g.VertexBuffer);
             glBufferData(GL_ARRAY_BUFFER,
                 static_cast<GLsizeiptr>(mesh.Vertices.size() * sizeof(TPreviewVertex)),
                 mesh.Vertices.data(), GL_STATIC_DRAW);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.IndexBuffer);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                static_cast<GLsizeiptr>(mesh.Indices.size() * sizeof(std::uint32_t)),
-                mesh.Indices.data(), GL_STATIC_DRAW);
-            g.IndexCount = static_cast<GLsizei>(mesh.Indices.size());
             ++FGeometryUploads;
         }
         geometryUsed[mesh.GeometryVersion] = true;
         slot.Geometry = &geometry->second;
+        if (mesh.Indices) {
+            auto [triangles, newTriangles] = FTriangles.try_emplace(mesh.Indices.get());
+            if (newTriangles) {
+                TTriangles& t = triangles->second;
+                t.List = mesh.Indices;
+                glGenBuffers(1, &t.IndexBuffer);
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, t.IndexBuffer);
+                glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                    static_cast<GLsizeiptr>(t.List->size() * sizeof(std::uint32_t)), t.List->data(),
+                    GL_STATIC_DRAW);
+                t.IndexCount = static_cast<GLsizei>(t.List->size());
+            }
+            trianglesUsed[mesh.Indices.get()] = true;
+            slot.Triangles = &triangles->second;
+        }
         // Equal cache keys mean the very same pixels: such a picture is sent once,
         // however many objects show it.
         if (mesh.Texture.isNull())
@@ -432,6 +444,13 @@ void TPreviewRenderer::Upload(const TPreviewScene& scene)
         if (!geometryUsed.count(it->first)) {
             FreeGeometry(it->second);
             it = FGeometries.erase(it);
+        } else {
+            ++it;
+        }
+    for (auto it = FTriangles.begin(); it != FTriangles.end();)
+        if (!trianglesUsed.count(it->first)) {
+            glDeleteBuffers(1, &it->second.IndexBuffer);
+            it = FTriangles.erase(it);
         } else {
             ++it;
         }
@@ -501,7 +520,7 @@ void TPreviewRenderer::DrawCube(
 void TPreviewRenderer::DrawMesh(const TSlot& slot, const TPreviewMesh& mesh, const QMatrix4x4& view,
     const QMatrix4x4& projection, bool seeThrough)
 {
-    if (!slot.Geometry || !slot.Texture || slot.Geometry->IndexCount == 0)
+    if (!slot.Geometry || !slot.Triangles || !slot.Texture || slot.Triangles->IndexCount == 0)
         return;
     // The opaque pass draws the fully opaque fragments and writes depth; the
     // see-through pass draws the rest of them, or all of a ghost, which has no
@@ -522,7 +541,7 @@ void TPreviewRenderer::DrawMesh(const TSlot& slot, const TPreviewMesh& mesh, con
     const int normal = FMeshProgram->attributeLocation("aNormal");
     glBindTexture(GL_TEXTURE_2D, slot.Texture->Texture);
     glBindBuffer(GL_ARRAY_BUFFER, slot.Geometry->VertexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot.Geometry->IndexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot.Triangles->IndexBuffer);
     glEnableVertexAttribArray(static_cast<GLuint>(position));
     glEnableVertexAttribArray(static_cast<GLuint>(texCoord));
     glVertexAttribPointer(static_cast<GLuint>(position), 3, GL_FLOAT, GL_FALSE,
@@ -535,7 +554,7 @@ void TPreviewRenderer::DrawMesh(const TSlot& slot, const TPreviewMesh& mesh, con
         glVertexAttribPointer(static_cast<GLuint>(normal), 3, GL_FLOAT, GL_FALSE,
             sizeof(TPreviewVertex), Offset(offsetof(TPreviewVertex, NX)));
     }
-    glDrawElements(GL_TRIANGLES, slot.Geometry->IndexCount, GL_UNSIGNED_INT, nullptr);
+    glDrawElements(GL_TRIANGLES, slot.Triangles->IndexCount, GL_UNSIGNED_INT, nullptr);
     glDisableVertexAttribArray(static_cast<GLuint>(position));
     glDisableVertexAttribArray(static_cast<GLuint>(texCoord));
     if (normal >= 0)

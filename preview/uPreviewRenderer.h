@@ -1,8 +1,8 @@
 // Draws a TPreviewScene with OpenGL through Qt: textured meshes with alpha
 // blending, lit by a light at the eye or unlit, the lit translucent room cube and
-// the root's axes. GL objects follow the scene lazily and are shared: one pair of
-// buffers per geometry version and one texture per distinct picture, each sent
-// once and freed when no mesh shows it any more.
+// the root's axes. GL objects follow the scene lazily and are shared: one vertex
+// buffer per geometry version, one index buffer per shared triangle list and one
+// texture per distinct picture, each sent once and freed when no mesh shows it.
 #pragma once
 
 #include "preview/uPreviewScene.h"
@@ -38,15 +38,20 @@ public:
     // Counts since construction, so that callers can see what a frame re-sent.
     int TextureUploads() const { return FTextureUploads; }
     int GeometryUploads() const { return FGeometryUploads; }
-    // The GL textures and buffer pairs held now.
+    // The GL textures, vertex buffers and triangle lists held now.
     int TextureCount() const { return static_cast<int>(FTextures.size()); }
     int GeometryCount() const { return static_cast<int>(FGeometries.size()); }
+    int TriangleListCount() const { return static_cast<int>(FTriangles.size()); }
 
 private:
-    struct TGeometry {
-        GLuint VertexBuffer = 0;
+    struct TTriangles {
         GLuint IndexBuffer = 0;
         GLsizei IndexCount = 0;
+        // Held so that the list's address, the key, is not taken by another list.
+        std::shared_ptr<const std::vector<std::uint32_t>> List;
+    };
+    struct TGeometry {
+        GLuint VertexBuffer = 0;
     };
     struct TTexture {
         GLuint Texture = 0;
@@ -55,6 +60,7 @@ private:
     // What mesh k is drawn with (null until both are uploaded).
     struct TSlot {
         const TGeometry* Geometry = nullptr;
+        const TTriangles* Triangles = nullptr;
         const TTexture* Texture = nullptr;
     };
 
@@ -77,6 +83,7 @@ private:
     GLsizei FCubeVertexCount = 0;
     GLsizei FAxesVertexCount = 0;
     std::unordered_map<std::uint64_t, TGeometry> FGeometries; // by GeometryVersion
+    std::unordered_map<const void*, TTriangles> FTriangles;   // by the shared list
     std::unordered_map<qint64, TTexture> FTextures;           // by the picture's cacheKey
     std::vector<TSlot> FSlots;                                // one per mesh, by Upload
     std::vector<std::uint32_t> FLevels[2]; // reduced pictures, reused from upload to upload

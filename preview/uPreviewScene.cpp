@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <numbers>
 #include <stdexcept>
 
@@ -248,6 +250,34 @@ QImage ComposePreviewTexture(const TScObject& obj, QImage&& recycle)
     return out;
 }
 
+const std::vector<std::uint32_t>& TPreviewMesh::Triangles() const
+{
+    static const std::vector<std::uint32_t> none;
+    return Indices ? *Indices : none;
+}
+
+std::shared_ptr<const std::vector<std::uint32_t>> GridTriangles(int columns, int rows)
+{
+    if (columns < 2 || rows < 2)
+        return nullptr;
+    // Meshes are built on the GUI thread, but the lists may be let go anywhere.
+    static std::mutex lock;
+    static std::map<std::pair<int, int>, std::weak_ptr<const std::vector<std::uint32_t>>> lists;
+    const std::lock_guard<std::mutex> guard(lock);
+    std::weak_ptr<const std::vector<std::uint32_t>>& slot = lists[{columns, rows}];
+    if (auto shared = slot.lock())
+        return shared;
+    auto list = std::make_shared<std::vector<std::uint32_t>>();
+    list->reserve(Idx((columns - 1) * (rows - 1) * 6));
+    const auto n = [columns](int r, int c) { return static_cast<std::uint32_t>(r * columns + c); };
+    for (int r = 0; r + 1 < rows; ++r)
+        for (int c = 0; c + 1 < columns; ++c)
+            list->insert(list->end(),
+                {n(r, c), n(r + 1, c), n(r, c + 1), n(r, c + 1), n(r + 1, c), n(r + 1, c + 1)});
+    slot = list;
+    return list;
+}
+
 QRgb ShadeUnselected(QRgb pixel)
 {
     // Black at alpha a blended over the pixel: colour c -> c (255 - a) / 255 and
@@ -348,6 +378,13 @@ void TPreviewScene::RebuildPreview(const TScObjects& project)
         FTarget = kPreviewRootTarget;
 }
 
+void TPreviewScene::Clear()
+{
+    Forms.clear();
+    FTarget = kPreviewRootTarget;
+    FPending = TPreviewUpdate::None;
+}
+
 void TPreviewScene::SetPreviewTransform(const TScObjects& project, int k)
 {
     CheckIndex(k);
@@ -386,12 +423,12 @@ void TPreviewScene::BuildPreviewMesh(const TScObjects& project, int k)
     const int height = std::min(prim.Height, static_cast<int>(prim.Grid.size()));
     const int width = height > 0 ? std::min(prim.Width, static_cast<int>(prim.Grid[0].size())) : 0;
     mesh.Vertices.clear();
-    mesh.Indices.clear();
+    mesh.Indices.reset();
     mesh.VertexColumns = mesh.VertexRows = 0;
     mesh.GeometryVersion = NewGeometryVersion();
     if (WorldLod) {
         BuildWorldLodMesh(prim, *WorldLod, key.PixelsPerFace, mesh);
-        ComputeVertexNormals(mesh.Vertices, mesh.Indices);
+        ComputeVertexNormals(mesh.Vertices, mesh.Triangles());
         return;
     }
     if (width < 1 || height < 1)
@@ -414,14 +451,8 @@ void TPreviewScene::BuildPreviewMesh(const TScObjects& project, int k)
                     static_cast<float>(col * du), static_cast<float>(row * dv)});
         }
     }
-    mesh.Indices.reserve(Idx(wq * hq * 6));
-    const auto n = [wq](int r, int c) { return static_cast<std::uint32_t>(r * (wq + 1) + c); };
-    for (int r = 0; r < hq; ++r)
-        for (int c = 0; c < wq; ++c) {
-            mesh.Indices.insert(mesh.Indices.end(),
-                {n(r, c), n(r + 1, c), n(r, c + 1), n(r, c + 1), n(r + 1, c), n(r + 1, c + 1)});
-        }
-    ComputeVertexNormals(mesh.Vertices, mesh.Indices);
+    mesh.Indices = GridTriangles(wq + 1, hq + 1);
+    ComputeVertexNormals(mesh.Vertices, mesh.Triangles());
 }
 
 void TPreviewScene::UpdatePreviewTexture(const TScObjects& project, int k)
@@ -609,7 +640,8 @@ int TPreviewScene::PickObject(double x, double y, double width, double height) c
     const QMatrix4x4 root = RootMatrix();
     for (int k = 0; k < FormCount(); ++k) {
         const TPreviewMesh& mesh = Form(k);
-        if (!mesh.Visible || mesh.Indices.empty())
+        const std::vector<std::uint32_t>& triangles = mesh.Triangles();
+        if (!mesh.Visible || triangles.empty())
             continue;
         bool ok = false;
         const QMatrix4x4 toLocal = (root * mesh.Matrix()).inverted(&ok);
@@ -618,10 +650,10 @@ int TPreviewScene::PickObject(double x, double y, double width, double height) c
         // An affine map keeps the ray parameter, so t compares across meshes.
         const QVector3D o = toLocal.map(nearPoint);
         const QVector3D d = toLocal.map(farPoint) - o;
-        for (std::size_t i = 0; i + 2 < mesh.Indices.size(); i += 3) {
-            const TPreviewVertex& a = mesh.Vertices[mesh.Indices[i]];
-            const TPreviewVertex& b = mesh.Vertices[mesh.Indices[i + 1]];
-            const TPreviewVertex& c = mesh.Vertices[mesh.Indices[i + 2]];
+        for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
+            const TPreviewVertex& a = mesh.Vertices[triangles[i]];
+            const TPreviewVertex& b = mesh.Vertices[triangles[i + 1]];
+            const TPreviewVertex& c = mesh.Vertices[triangles[i + 2]];
             const double t = RayTriangle(o, d, {a.X, a.Y, a.Z}, {b.X, b.Y, b.Z}, {c.X, c.Y, c.Z});
             if (t >= 0.0 && t <= 1.0 && t < bestT) {
                 bestT = t;

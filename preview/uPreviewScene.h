@@ -14,6 +14,7 @@
 #include <QVector4D>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,7 +100,10 @@ struct TPreviewMesh {
     int VertexColumns = 0;
     int VertexRows = 0;
     std::vector<TPreviewVertex> Vertices;
-    std::vector<std::uint32_t> Indices; // triangles
+    // Triangles: the same list for every mesh of the same columns and rows, shared
+    // (see GridTriangles). Null for a mesh without triangles.
+    std::shared_ptr<const std::vector<std::uint32_t>> Indices;
+    const std::vector<std::uint32_t>& Triangles() const;
     // Changes whenever the geometry is rebuilt; unique over the process's life.
     std::uint64_t GeometryVersion = 0;
     TPreviewGeometryKey GeometryKey;
@@ -125,6 +129,10 @@ QImage ComposePreviewTexture(const TScObject& obj, QImage&& recycle = QImage());
 // What the faint black overlay of an unselected object makes of a picture's pixel;
 // the renderer does the same to the texture it samples.
 QRgb ShadeUnselected(QRgb pixel);
+// The triangles of a grid of columns x rows vertices stored row after row: two
+// per cell, wound alike in every mesh. Lists of one size are shared while some
+// mesh holds them; null when the grid has no cell.
+std::shared_ptr<const std::vector<std::uint32_t>> GridTriangles(int columns, int rows);
 // The area-weighted vertex normals of a mesh's triangles (see TPreviewVertex).
 void ComputeVertexNormals(
     std::vector<TPreviewVertex>& vertices, const std::vector<std::uint32_t>& indices);
@@ -149,6 +157,8 @@ public:
 
     // The operations on object k of project (child k + 1).
     void RebuildPreview(const TScObjects& project);
+    // Lets go of every child (and the camera's object target).
+    void Clear();
     void SetPreviewTransform(const TScObjects& project, int k);
     void BuildPreviewMesh(const TScObjects& project, int k);
     void UpdatePreviewTexture(const TScObjects& project, int k);

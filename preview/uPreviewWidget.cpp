@@ -190,14 +190,42 @@ QImage TPreviewWidget::grabFramebuffer()
 
 bool TPreviewWidget::ProcessPreviewUpdate(const TScObjects& project)
 {
+    if (FSuspended) {
+        const bool pending = FScene.PendingUpdate() != TPreviewUpdate::None;
+        FScene.RequestPreviewUpdate(TPreviewUpdate::None);
+        return pending;
+    }
     const bool done = FScene.ProcessPreviewUpdate(project);
     if (done)
         RequestFrame();
     return done;
 }
 
+void TPreviewWidget::Suspend()
+{
+    if (FSuspended)
+        return;
+    FSuspended = true;
+    FScene.Clear();
+    // The GL objects go now; the next frame after Resume sends what it needs.
+    if (FRenderer.Initialized() && FSurface->MakeCurrent()) {
+        FRenderer.Release();
+        FSurface->DoneCurrent();
+    }
+}
+
+void TPreviewWidget::Resume(const TScObjects& project)
+{
+    if (!FSuspended)
+        return;
+    FSuspended = false;
+    RebuildPreview(project);
+}
+
 void TPreviewWidget::RebuildPreview(const TScObjects& project)
 {
+    if (FSuspended)
+        return;
     FScene.RebuildPreview(project);
     FScene.SetCameraTarget(kPreviewRootTarget);
     RequestFrame();

@@ -39,6 +39,13 @@ public:
     // Rebuilds every child and turns the camera to the root (the first showing).
     void RebuildPreview(const TScObjects& project);
 
+    // While the pane is hidden the preview holds no meshes, pictures or GL objects
+    // (with a large project they are hundreds of megabytes): updates are dropped,
+    // and Resume builds everything anew for the project as it is then.
+    void Suspend();
+    void Resume(const TScObjects& project);
+    bool Suspended() const { return FSuspended; }
+
     // While busy, dragging does not orbit (the scene may be half updated).
     void SetBusy(bool busy) { FBusy = busy; }
     bool Busy() const { return FBusy; }
@@ -73,4 +80,5 @@ private:
     QWidget* FContainer = nullptr;
     QPoint FMouse;
     bool FBusy = false;
+    bool FSuspended = false;
 };

@@ -6,7 +6,7 @@ void BuildWorldLodMesh(const TScPrim& prim, TWorldLod lod, int pixelsPerFace, TP
 {
     const TADbl3D grid = WorldGridFromSculptGrid(prim.Grid, pixelsPerFace, prim.StitchType, lod);
     mesh.Vertices.clear();
-    mesh.Indices.clear();
+    mesh.Indices.reset();
     mesh.VertexColumns = mesh.VertexRows = 0;
     if (grid.size() < 2 || grid[0].size() < 2)
         return;
@@ -27,12 +27,7 @@ void BuildWorldLodMesh(const TScPrim& prim, TWorldLod lod, int pixelsPerFace, TP
                 static_cast<float>(i) / static_cast<float>(rows - 1)});
         }
     }
-    mesh.Indices.reserve(static_cast<std::size_t>((rows - 1) * (columns - 1) * 6));
-    const auto n = [columns](int r, int c) { return static_cast<std::uint32_t>(r * columns + c); };
-    for (int r = 0; r + 1 < rows; ++r)
-        for (int c = 0; c + 1 < columns; ++c)
-            mesh.Indices.insert(mesh.Indices.end(),
-                {n(r, c), n(r + 1, c), n(r, c + 1), n(r, c + 1), n(r + 1, c), n(r + 1, c + 1)});
+    mesh.Indices = GridTriangles(columns, rows);
 }
 
 std::string WorldLodGridText(const TScPrim& prim, TWorldLod lod, int pixelsPerFace)

@@ -278,4 +278,32 @@ TEST_F(MainFrmTest, SaveAnswerOfTheQuestionSavesBeforeClearing)
     EXPECT_EQ(frm.windowTitle(), "ORIVEN");
 }
 
+TEST_F(MainFrmTest, AHiddenPreviewHoldsNoMeshesAndShowsTheProjectAsItIsWhenShownAgain)
+{
+    Start({WriteSculptMap("a.tga", "32x32"), WriteSculptMap("b.tga", "32x32")});
+    ASSERT_EQ(Project().Count(), 2);
+    TPreviewWidget& preview = *Frm->Preview();
+    ASSERT_EQ(preview.Scene().FormCount(), 2);
+    preview.grabFramebuffer();
+    EXPECT_EQ(preview.Renderer().GeometryCount(), 2);
+
+    Act("ActWindowPreview")->trigger();
+    EXPECT_FALSE(Settings.PreViewVisible);
+    EXPECT_EQ(preview.Scene().FormCount(), 0);
+    EXPECT_EQ(preview.Renderer().GeometryCount(), 0);
+    EXPECT_EQ(preview.Renderer().TextureCount(), 0);
+    // Changes while hidden build nothing.
+    Project()[1].Position = {2.0, 0.0, 0.0};
+    Frm->Doc().Run({QStringLiteral("Move"), [] { return true; }, TPreviewUpdate::Meshes, chAll});
+    WaitIdle();
+    EXPECT_EQ(preview.Scene().FormCount(), 0);
+
+    Act("ActWindowPreview")->trigger();
+    EXPECT_TRUE(Settings.PreViewVisible);
+    ASSERT_EQ(preview.Scene().FormCount(), 2);
+    EXPECT_FLOAT_EQ(preview.Scene().Form(1).Position.x(), 2.0f);
+    EXPECT_FALSE(preview.grabFramebuffer().isNull());
+    EXPECT_EQ(preview.Renderer().GeometryCount(), 2);
+}
+
 } // namespace

@@ -65,7 +65,7 @@ TEST_F(PreviewScene, MeshSizeFollowsViewLevel)
         EXPECT_EQ(mesh.VertexRows, c.Rows);
         EXPECT_EQ(mesh.Vertices.size(), static_cast<std::size_t>(c.Columns * c.Rows));
         EXPECT_EQ(
-            mesh.Indices.size(), static_cast<std::size_t>((c.Columns - 1) * (c.Rows - 1) * 6));
+            mesh.Triangles().size(), static_cast<std::size_t>((c.Columns - 1) * (c.Rows - 1) * 6));
     }
 }
 
@@ -98,9 +98,9 @@ TEST_F(PreviewScene, VerticesRunFromTheTopGridRowDownAndCarryTheirTexturePlace)
             EXPECT_FLOAT_EQ(v.V, row / 4.0f);
         }
     // n(r, c) = 3r + c: quad (0, 0) and quad (1, 1).
-    const std::vector<std::uint32_t> first(mesh.Indices.begin(), mesh.Indices.begin() + 6);
+    const std::vector<std::uint32_t> first(mesh.Triangles().begin(), mesh.Triangles().begin() + 6);
     EXPECT_EQ(first, (std::vector<std::uint32_t>{0, 3, 1, 1, 3, 4}));
-    const std::vector<std::uint32_t> last(mesh.Indices.end() - 6, mesh.Indices.end());
+    const std::vector<std::uint32_t> last(mesh.Triangles().end() - 6, mesh.Triangles().end());
     EXPECT_EQ(last, (std::vector<std::uint32_t>{4, 7, 5, 5, 7, 8}));
 }
 

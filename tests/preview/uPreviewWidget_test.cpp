@@ -481,7 +481,7 @@ TEST_F(PreviewWidget, UnchangedMeshesAndPicturesAreNotSentAgain)
     EXPECT_EQ(PixelAt(selected, Screen({3, -8, 0})), PixelAt(first, Screen({3, -8, 0})));
 }
 
-TEST_F(PreviewWidget, ObjectsShowingOnePictureShareOneTexture)
+TEST_F(PreviewWidget, ObjectsShowingOnePictureShareOneTextureAndGridsOfOneSizeOneTriangleList)
 {
     // Objects without a texture of their own show the grid picture of their size,
     // one picture for all of them.
@@ -495,12 +495,20 @@ TEST_F(PreviewWidget, ObjectsShowingOnePictureShareOneTexture)
     Frame();
     EXPECT_EQ(FWidget.Renderer().TextureCount(), 2);
     EXPECT_EQ(FWidget.Renderer().TextureUploads(), 2);
+    EXPECT_EQ(FWidget.Renderer().GeometryCount(), 4);
+    EXPECT_EQ(FWidget.Renderer().TriangleListCount(), 1);
+    EXPECT_EQ(FWidget.Scene().Form(0).Indices, FWidget.Scene().Form(3).Indices);
     // The texture goes with the last object that shows it.
     FProject.DeleteObject(3);
     Update(TPreviewUpdate::Rebuild);
     Frame();
     EXPECT_EQ(FWidget.Renderer().TextureCount(), 1);
     EXPECT_EQ(FWidget.Renderer().GeometryCount(), 3);
+    // Another size has a list of its own.
+    Add("wide", FacingGrid(9, 5));
+    Update(TPreviewUpdate::Rebuild);
+    Frame();
+    EXPECT_EQ(FWidget.Renderer().TriangleListCount(), 2);
 }
 
 // The brightness of a white sheet's pixel at the centre of the frame.

@@ -53,7 +53,7 @@ TEST_F(PreviewWorldLod, EachLevelShowsThePointsTheViewerSamples)
             EXPECT_EQ(mesh.VertexColumns, tc.Columns[k]);
             EXPECT_EQ(mesh.VertexRows, tc.Rows[k]);
             EXPECT_EQ(mesh.Vertices.size(), static_cast<std::size_t>(tc.Columns[k] * tc.Rows[k]));
-            EXPECT_EQ(mesh.Indices.size(),
+            EXPECT_EQ(mesh.Triangles().size(),
                 static_cast<std::size_t>((tc.Columns[k] - 1) * (tc.Rows[k] - 1) * 6));
             if (tc.Lod) {
                 EXPECT_EQ(WorldLodGridText(FProject[k].Prim(), *tc.Lod, 2), tc.Text[k]);
