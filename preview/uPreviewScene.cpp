@@ -453,7 +453,7 @@ void TPreviewScene::SetCameraTarget(int target)
 QVector3D TPreviewScene::TargetPoint() const
 {
     if (FTarget < 0 || FTarget >= FormCount())
-        return RootMatrix().map(QVector3D());
+        return FHome;
     return RootMatrix().map(Form(FTarget).Position);
 }
 
@@ -522,10 +522,32 @@ void TPreviewScene::Orbit(double pitchDeg, double turnDeg)
 
 void TPreviewScene::ZoomByWheel(double delta, double factor)
 {
-    const double f = GLCamera1.FocalLength * std::pow(factor, delta / 120.0);
-    if (std::isnan(f))
+    double zoom = std::pow(factor, delta / 120.0);
+    const double f = GLCamera1.FocalLength;
+    if (std::isnan(zoom) || std::isnan(f * zoom))
         return; // a fault of the arithmetic leaves the zoom as it was
-    GLCamera1.FocalLength = std::clamp(f, kPreviewMinFocalLength, kPreviewMaxFocalLength);
+    // The focal length alone stops at 800: a 1 m object 20 m away is then 40 px.
+    // Past it the camera moves instead, which keeps the near and far planes and
+    // so the depth precision; the two stages meet at 800, so turning the wheel
+    // back retraces the same path.
+    const QVector3D target = TargetPoint();
+    const QVector3D offset = GLCamera1.Position - target;
+    const double distance = offset.length();
+    const auto moveTo = [&](double d) {
+        GLCamera1.Position = target + offset * static_cast<float>(d / distance);
+    };
+    if (zoom < 1.0 && f >= kPreviewMaxFocalLength && distance > 0.0 &&
+        distance < GLCamera1.RestDistance) {
+        const double back = std::min(distance / zoom, GLCamera1.RestDistance);
+        moveTo(back);
+        zoom *= back / distance;
+    }
+    const double wanted = f * zoom;
+    GLCamera1.FocalLength = std::clamp(wanted, kPreviewMinFocalLength, kPreviewMaxFocalLength);
+    if (wanted > kPreviewMaxFocalLength && distance > kPreviewMinCameraDistance) {
+        const double rest = wanted / kPreviewMaxFocalLength; // infinite after an overflow
+        moveTo(std::max(distance / rest, kPreviewMinCameraDistance));
+    }
 }
 
 int TPreviewScene::PickObject(double x, double y, double width, double height) const
