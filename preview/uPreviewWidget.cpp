@@ -1,6 +1,7 @@
 #include "preview/uPreviewWidget.h"
 
 #include "core/uSettings.h"
+#include "preview/uPreviewFraming.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -191,9 +192,29 @@ QImage TPreviewWidget::grabFramebuffer()
 bool TPreviewWidget::ProcessPreviewUpdate(const TScObjects& project)
 {
     const bool done = FScene.ProcessPreviewUpdate(project);
-    if (done)
+    if (done) {
+        if (FFrameAfterUpdate)
+            FrameAll();
+        FFrameAfterUpdate = false;
         RequestFrame();
+    }
     return done;
+}
+
+bool TPreviewWidget::FrameAll()
+{
+    if (!FramePreviewAll(FScene, width(), height()))
+        return false;
+    RequestFrame();
+    return true;
+}
+
+bool TPreviewWidget::FrameForms(std::span<const int> forms)
+{
+    if (!FramePreviewForms(FScene, forms, width(), height()))
+        return false;
+    RequestFrame();
+    return true;
 }
 
 void TPreviewWidget::RebuildPreview(const TScObjects& project)

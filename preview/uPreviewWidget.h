@@ -16,6 +16,8 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <span>
+
 class TPreviewSurface;
 class QWindow;
 
@@ -38,6 +40,15 @@ public:
     bool ProcessPreviewUpdate(const TScObjects& project);
     // Rebuilds every child and turns the camera to the root (the first showing).
     void RebuildPreview(const TScObjects& project);
+
+    // Frames every drawn mesh, or the given ones, at the widget's size
+    // (uPreviewFraming.h) and schedules a repaint; false when none is drawn.
+    bool FrameAll();
+    bool FrameForms(std::span<const int> forms);
+    // Frames every mesh once the next update has built them (a project opened, maps
+    // added to an empty project).
+    void FrameAfterUpdate() { FFrameAfterUpdate = true; }
+    bool FramePending() const { return FFrameAfterUpdate; }
 
     // While busy, dragging does not orbit (the scene may be half updated).
     void SetBusy(bool busy) { FBusy = busy; }
@@ -73,4 +84,5 @@ private:
     QWidget* FContainer = nullptr;
     QPoint FMouse;
     bool FBusy = false;
+    bool FFrameAfterUpdate = false;
 };
