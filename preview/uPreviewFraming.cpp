@@ -134,9 +134,10 @@ void FramePreviewPoints(
     fit.HalfWidth = kPreviewFrameFill * std::max(1.0, width) / 2.0;
     fit.HalfHeight = kPreviewFrameFill * std::max(1.0, height) / 2.0;
 
-    double focal = std::isfinite(camera.FocalLength)
-        ? std::clamp(camera.FocalLength, kPreviewMinFocalLength, kPreviewMaxFocalLength)
-        : kPreviewFocalLength;
+    // The starting lens, whatever the wheel left: the widest angles bend the
+    // nearer part of the bounds so much that the rest shows small, and the
+    // longest lenses would stand the camera far off.
+    double focal = kPreviewFocalLength;
     double distance = fit.Distance(focal);
     // The far points must stay inside the depth of view: nearer, with a wider angle.
     const double farthest = camera.DepthOfView * 0.99 + fit.Back();

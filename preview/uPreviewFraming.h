@@ -22,11 +22,11 @@ std::vector<QVector3D> PreviewBoundCorners(const TPreviewScene& scene, std::span
 // and up, and stands it back so that every point falls inside the middle
 // kPreviewFrameFill of a width x height viewport, the binding ones on its border.
 // The centre becomes the scene's home point and the root the target, so later
-// updates that turn the camera to the root keep the view. The focal length changes
-// only where the distance alone cannot do it: lowered (down to
-// kPreviewMinFocalLength) when the far points would pass the depth of view, raised
-// (up to kPreviewMaxFocalLength) when the camera would come nearer than
-// kPreviewMinCameraDistance or the near points nearer than twice the near plane.
+// updates that turn the camera to the root keep the view. The focal length goes
+// back to kPreviewFocalLength, except where the distance alone cannot do it:
+// lowered (down to kPreviewMinFocalLength) when the far points would pass the depth
+// of view, raised (up to kPreviewMaxFocalLength) when the camera would come nearer
+// than kPreviewMinCameraDistance or the near points nearer than twice the near plane.
 // Nothing happens without points.
 void FramePreviewPoints(
     TPreviewScene& scene, std::span<const QVector3D> points, double width, double height);
