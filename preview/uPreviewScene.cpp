@@ -526,28 +526,36 @@ void TPreviewScene::ZoomByWheel(double delta, double factor)
     const double f = GLCamera1.FocalLength;
     if (std::isnan(zoom) || std::isnan(f * zoom))
         return; // a fault of the arithmetic leaves the zoom as it was
-    // The focal length alone stops at 800: a 1 m object 20 m away is then 40 px.
-    // Past it the camera moves instead, which keeps the near and far planes and
-    // so the depth precision; the two stages meet at 800, so turning the wheel
-    // back retraces the same path.
+    // The focal length alone stops at 800 (a 1 m object 20 m away is then 40 px)
+    // and at 50 (a framed small object stays near). Past either end the camera
+    // moves instead, which keeps the near and far planes and so the depth
+    // precision: in from 800, out from 50. Coming back, the move is undone first,
+    // down (or up) to the rest distance, so that turning the wheel back retraces
+    // the same path.
     const QVector3D target = TargetPoint();
     const QVector3D offset = GLCamera1.Position - target;
     const double distance = offset.length();
-    const auto moveTo = [&](double d) {
-        GLCamera1.Position = target + offset * static_cast<float>(d / distance);
-    };
-    if (zoom < 1.0 && f >= kPreviewMaxFocalLength && distance > 0.0 &&
-        distance < GLCamera1.RestDistance) {
-        const double back = std::min(distance / zoom, GLCamera1.RestDistance);
-        moveTo(back);
-        zoom *= back / distance;
+    if (!(distance > 0.0)) {
+        GLCamera1.FocalLength =
+            std::clamp(f * zoom, kPreviewMinFocalLength, kPreviewMaxFocalLength);
+        return;
     }
-    const double wanted = f * zoom;
+    const double rest = GLCamera1.RestDistance;
+    double d = distance;
+    if (zoom < 1.0 && f >= kPreviewMaxFocalLength && d < rest) {
+        d = std::min(d / zoom, rest);
+        zoom *= d / distance;
+    } else if (zoom > 1.0 && f <= kPreviewMinFocalLength && d > rest) {
+        d = std::max(d / zoom, rest);
+        zoom *= d / distance;
+    }
+    const double wanted = f * zoom; // may overflow to infinity or reach 0
     GLCamera1.FocalLength = std::clamp(wanted, kPreviewMinFocalLength, kPreviewMaxFocalLength);
-    if (wanted > kPreviewMaxFocalLength && distance > kPreviewMinCameraDistance) {
-        const double rest = wanted / kPreviewMaxFocalLength; // infinite after an overflow
-        moveTo(std::max(distance / rest, kPreviewMinCameraDistance));
-    }
+    if (wanted > kPreviewMaxFocalLength && d > kPreviewMinCameraDistance)
+        d = std::max(d * kPreviewMaxFocalLength / wanted, kPreviewMinCameraDistance);
+    else if (wanted < kPreviewMinFocalLength && d < kPreviewMaxCameraDistance)
+        d = std::min(d * kPreviewMinFocalLength / wanted, kPreviewMaxCameraDistance);
+    GLCamera1.Position = target + offset * static_cast<float>(d / distance);
 }
 
 int TPreviewScene::PickObject(double x, double y, double width, double height) const

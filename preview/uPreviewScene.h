@@ -30,6 +30,9 @@ inline constexpr double kPreviewNearPlane = 0.05;
 // a 0.1 m object at the target is not cut, and at the largest focal length it is
 // 400 px across.
 inline constexpr double kPreviewMinCameraDistance = 0.2;
+// The farthest the wheel takes the camera from its target: half the depth of view,
+// so that what lies around the target still shows.
+inline constexpr double kPreviewMaxCameraDistance = kPreviewDepthOfView / 2;
 inline constexpr double kPreviewCubeEdge = 10.0;
 // Grey 128 as the viewer's background.
 inline constexpr int kPreviewBackground = 128;
@@ -55,8 +58,8 @@ struct TPreviewCamera {
     QVector3D Up{0.0f, 1.0f, 0.0f};
     double FocalLength = kPreviewFocalLength;
     double DepthOfView = kPreviewDepthOfView;
-    // The distance to the target that zooming out at the largest focal length moves
-    // the camera back to before it widens the angle (set by framing).
+    // The distance to the target at which the wheel changes the focal length; past
+    // the focal limits it moves the camera away from it (set by framing).
     double RestDistance = 20.0;
 };
 
@@ -156,8 +159,10 @@ public:
     void Orbit(double pitchDeg, double turnDeg);
     // Focal length times factor^(delta / 120), clamped to [50, 800]; what zooming in
     // has left past 800 moves the camera toward its target (down to
-    // kPreviewMinCameraDistance), and zooming out at 800 first moves it back to its
-    // rest distance. A result that is not a number leaves the camera unchanged.
+    // kPreviewMinCameraDistance), what zooming out has left below 50 away from it
+    // (up to kPreviewMaxCameraDistance), and the opposite turn first moves it back
+    // to its rest distance. A result that is not a number leaves the camera
+    // unchanged.
     void ZoomByWheel(double delta, double factor);
 
     // Root to view space: local Z up the screen, local Y away from the camera.

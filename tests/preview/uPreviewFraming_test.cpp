@@ -249,25 +249,36 @@ TEST_F(PreviewFraming, TheWheelBringsATenthOfAMetreToFillTheViewAndBack)
     EXPECT_NEAR(scene.GLCamera1.Position.length(), kPreviewMinCameraDistance, 1e-5);
     EXPECT_GT(Shoot(scene, {0}, w, h).NearestDepth, kPreviewNearPlane);
     EXPECT_GT(fill(), 1.0);
+    // As far out as it goes: the widest lens from the farthest distance.
+    for (int i = 0; i < 200; ++i)
+        scene.ZoomByWheel(-120, 1.2);
+    EXPECT_EQ(scene.GLCamera1.FocalLength, kPreviewMinFocalLength);
+    EXPECT_NEAR(scene.GLCamera1.Position.length(), kPreviewMaxCameraDistance, 1e-3);
 }
 
-TEST_F(PreviewFraming, PastTheLongestLensTheWheelMovesTheCamera)
+TEST_F(PreviewFraming, PastTheFocalLimitsTheWheelMovesTheCamera)
 {
     struct TCase {
         double Focal, Distance, Delta;
         double ExpectedFocal, ExpectedDistance;
     };
+    // The rest distance is 20 throughout.
     const TCase cases[] = {
         {300, 20, 120, 360, 20},                          // inside the lens range: as before
         {790, 20, 120, 800, 20 * 800 / 948.0},            // the rest of the step moves in
         {800, 0.3, 120, 800, 0.25},                       // further in
         {800, 0.21, 120, 800, kPreviewMinCameraDistance}, // no nearer than the least distance
         {800, 0.1, 120, 800, 0.1},                        // a target already nearer: no move
-        {800, 10, -120, 800, 12},                   // out: back toward the rest distance first
-        {800, 19, -120, 800 * 20 / (1.2 * 19), 20}, // then the angle widens
-        {500, 10, -120, 500 / 1.2, 10},             // below the longest lens: only the angle
+        {800, 10, -120, 800, 12},                      // out: back toward the rest distance first
+        {800, 19, -120, 800 * 20 / (1.2 * 19), 20},    // then the angle widens
+        {500, 10, -120, 500 / 1.2, 10},                // between the limits: only the angle
+        {60, 20, -120, 50, 20},                        // down to the widest lens exactly
+        {50, 20, -120, 50, 24},                        // out past the widest lens
+        {50, 45, -120, 50, kPreviewMaxCameraDistance}, // no farther than the most distance
+        {50, 30, 120, 50, 25},                         // in: back toward the rest distance first
+        {50, 22, 120, 50 * 1.2 * 20 / 22, 20},         // then the angle narrows
         {800, 0.3, 120 * 1000, 800, kPreviewMinCameraDistance}, // overflow
-        {800, 0.3, -120 * 1000, 50, 20},                        // underflow
+        {800, 0.3, -120 * 1000, 50, kPreviewMaxCameraDistance}, // underflow
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Focal * 1000 + c.Distance);
