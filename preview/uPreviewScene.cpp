@@ -526,12 +526,11 @@ void TPreviewScene::ZoomByWheel(double delta, double factor)
     const double f = GLCamera1.FocalLength;
     if (std::isnan(zoom) || std::isnan(f * zoom))
         return; // a fault of the arithmetic leaves the zoom as it was
-    // The focal length alone stops at 800 (a 1 m object 20 m away is then 40 px)
-    // and at 50 (a framed small object stays near). Past either end the camera
-    // moves instead, which keeps the near and far planes and so the depth
-    // precision: in from 800, out from 50. Coming back, the move is undone first,
-    // down (or up) to the rest distance, so that turning the wheel back retraces
-    // the same path.
+    // The focal length alone stops at 800, where a 1 m object 20 m away is 40 px,
+    // and at 50, about 140 degrees across a pane 270 px wide. Past either end the camera moves
+    // instead, which keeps the near and far planes and so the depth precision: in from 800, out
+    // from 50. Turned back, the wheel first undoes the move down (or up) to the rest distance, so
+    // that it retraces the same path.
     const QVector3D target = TargetPoint();
     const QVector3D offset = GLCamera1.Position - target;
     const double distance = offset.length();
