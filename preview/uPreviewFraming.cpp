@@ -14,10 +14,9 @@ bool Drawn(const TPreviewMesh& mesh)
     return mesh.Visible && !mesh.Vertices.empty() && mesh.DiffuseAlpha > 0.0f;
 }
 
-// The eight corners of the mesh's vertex box in its own coordinates. The pass over
-// the vertices is the only part of framing whose cost grows with the grids (2.1 M
-// vertices for 32 objects of 257 x 257): plain floats, no allocation.
-std::array<QVector3D, 8> LocalCorners(const TPreviewMesh& mesh)
+// The mesh's vertex box in its own coordinates. The pass over the vertices is the
+// only part of framing whose cost grows with the grids: plain floats, no allocation.
+std::array<QVector3D, 2> LocalBox(const TPreviewMesh& mesh)
 {
     float lo[3] = {mesh.Vertices[0].X, mesh.Vertices[0].Y, mesh.Vertices[0].Z};
     float hi[3] = {lo[0], lo[1], lo[2]};
@@ -29,12 +28,23 @@ std::array<QVector3D, 8> LocalCorners(const TPreviewMesh& mesh)
         hi[1] = std::max(hi[1], v.Y);
         hi[2] = std::max(hi[2], v.Z);
     }
+    return {QVector3D(lo[0], lo[1], lo[2]), QVector3D(hi[0], hi[1], hi[2])};
+}
+
+std::array<QVector3D, 8> Corners(const std::array<QVector3D, 2>& box)
+{
+    const QVector3D& lo = box[0];
+    const QVector3D& hi = box[1];
     std::array<QVector3D, 8> corners;
     for (int i = 0; i < 8; ++i)
         corners[static_cast<std::size_t>(i)] =
-            QVector3D(i & 1 ? hi[0] : lo[0], i & 2 ? hi[1] : lo[1], i & 4 ? hi[2] : lo[2]);
+            QVector3D(i & 1 ? hi.x() : lo.x(), i & 2 ? hi.y() : lo.y(), i & 4 ? hi.z() : lo.z());
     return corners;
 }
+
+// More versions than any project has meshes: only boxes of meshes rebuilt since
+// pile up, and they are dropped all at once.
+constexpr std::size_t kMaxCachedBoxes = 4096;
 
 // The points in the camera's axes about the centre: x right, y up, z toward the
 // eye, so that at distance d from the centre a point lies d - z deep; with the
@@ -85,7 +95,21 @@ struct TFit {
 
 } // namespace
 
-std::vector<QVector3D> PreviewBoundCorners(const TPreviewScene& scene, std::span<const int> forms)
+std::array<QVector3D, 2> TPreviewBoxCache::Box(const TPreviewMesh& mesh)
+{
+    // Version 0 belongs to no built geometry.
+    if (mesh.GeometryVersion == 0)
+        return LocalBox(mesh);
+    const auto found = FBoxes.find(mesh.GeometryVersion);
+    if (found != FBoxes.end())
+        return found->second;
+    if (FBoxes.size() >= kMaxCachedBoxes)
+        FBoxes.clear();
+    return FBoxes[mesh.GeometryVersion] = LocalBox(mesh);
+}
+
+std::vector<QVector3D> PreviewBoundCorners(
+    const TPreviewScene& scene, std::span<const int> forms, TPreviewBoxCache* cache)
 {
     std::vector<QVector3D> corners;
     corners.reserve(forms.size() * 8);
@@ -95,7 +119,7 @@ std::vector<QVector3D> PreviewBoundCorners(const TPreviewScene& scene, std::span
             continue;
         const TPreviewMesh& mesh = scene.Form(k);
         const QMatrix4x4 toView = root * mesh.Matrix();
-        for (const QVector3D& corner : LocalCorners(mesh)) {
+        for (const QVector3D& corner : Corners(cache ? cache->Box(mesh) : LocalBox(mesh))) {
             const QVector3D p = toView.map(corner);
             if (std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z()))
                 corners.push_back(p);
@@ -160,20 +184,20 @@ void FramePreviewPoints(
     camera.RestDistance = distance;
 }
 
-bool FramePreviewForms(
-    TPreviewScene& scene, std::span<const int> forms, double width, double height)
+bool FramePreviewForms(TPreviewScene& scene, std::span<const int> forms, double width,
+    double height, TPreviewBoxCache* cache)
 {
-    const std::vector<QVector3D> corners = PreviewBoundCorners(scene, forms);
+    const std::vector<QVector3D> corners = PreviewBoundCorners(scene, forms, cache);
     if (corners.empty())
         return false;
     FramePreviewPoints(scene, corners, width, height);
     return true;
 }
 
-bool FramePreviewAll(TPreviewScene& scene, double width, double height)
+bool FramePreviewAll(TPreviewScene& scene, double width, double height, TPreviewBoxCache* cache)
 {
     std::vector<int> all(static_cast<std::size_t>(scene.FormCount()));
     for (int k = 0; k < scene.FormCount(); ++k)
         all[static_cast<std::size_t>(k)] = k;
-    return FramePreviewForms(scene, all, width, height);
+    return FramePreviewForms(scene, all, width, height, cache);
 }

@@ -1,7 +1,6 @@
 #include "preview/uPreviewWidget.h"
 
 #include "core/uSettings.h"
-#include "preview/uPreviewFraming.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -203,7 +202,7 @@ bool TPreviewWidget::ProcessPreviewUpdate(const TScObjects& project)
 
 bool TPreviewWidget::FrameAll()
 {
-    if (!FramePreviewAll(FScene, width(), height()))
+    if (!FramePreviewAll(FScene, width(), height(), &FBoxes))
         return false;
     RequestFrame();
     return true;
@@ -211,7 +210,7 @@ bool TPreviewWidget::FrameAll()
 
 bool TPreviewWidget::FrameForms(std::span<const int> forms)
 {
-    if (!FramePreviewForms(FScene, forms, width(), height()))
+    if (!FramePreviewForms(FScene, forms, width(), height(), &FBoxes))
         return false;
     RequestFrame();
     return true;

@@ -9,6 +9,7 @@
 // This way the rest of the window stays on the raster backing store.
 #pragma once
 
+#include "preview/uPreviewFraming.h"
 #include "preview/uPreviewRenderer.h"
 #include "preview/uPreviewScene.h"
 
@@ -85,4 +86,5 @@ private:
     QPoint FMouse;
     bool FBusy = false;
     bool FFrameAfterUpdate = false;
+    TPreviewBoxCache FBoxes;
 };

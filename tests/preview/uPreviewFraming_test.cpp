@@ -136,6 +136,27 @@ TEST_F(PreviewFramingThree, FrameSelectedShowsOnlyTheChosenObjects)
     }
 }
 
+TEST_F(PreviewFramingThree, CachedBoxesFollowRebuiltMeshes)
+{
+    const double w = 400, h = 300;
+    TPreviewBoxCache cache;
+    ASSERT_TRUE(FramePreviewAll(FScene, w, h, &cache));
+    const TPreviewCamera first = FScene.GLCamera1;
+    // The same meshes again: the same frame.
+    ASSERT_TRUE(FramePreviewAll(FScene, w, h, &cache));
+    EXPECT_EQ(FScene.GLCamera1.Position, first.Position);
+    // Object 1's grid stretched to twice its width: the rebuilt mesh is framed whole.
+    TScPrim* prim = FPrims.FindByName("o1");
+    ASSERT_NE(prim, nullptr);
+    for (auto& row : prim->Grid)
+        for (TDbl3D& p : row)
+            p[0] *= 2.0;
+    FScene.BuildPreviewMesh(FProject, 1);
+    ASSERT_TRUE(FramePreviewAll(FScene, w, h, &cache));
+    EXPECT_TRUE(QRectF(0, 0, w, h).contains(Shoot(FScene, {0, 1, 2}, w, h).Extent));
+    EXPECT_GT((FScene.GLCamera1.Position - first.Position).length(), 0.5f);
+}
+
 TEST_F(PreviewFramingThree, NothingDrawnToFrameLeavesTheCameraAlone)
 {
     TPreviewScene scene = FScene;
