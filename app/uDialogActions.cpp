@@ -10,6 +10,7 @@
 #include "core/uScError.h"
 #include "core/uScReport.h"
 #include "preview/uPreviewScene.h"
+#include "preview/uPreviewWidget.h"
 #include "project/uScObjects.h"
 
 namespace {
@@ -48,17 +49,21 @@ void RegisterDialogActions(TMainActions& actions, TMainFrm& frm)
     auto* aboutDlg = new TAboutDlg(&frm);
     auto* setupDlg = new TSetupDlg(&frm);
 
-    actions.Add({"FileAddObject", "&Add Object", QKeySequence(), {}, [&doc, &project, addDlg] {
-                     const std::optional<TAddChoice> choice = ExecuteAddDlg(*addDlg);
-                     if (!choice)
-                         return;
-                     doc.Run({QStringLiteral("Add Object"),
-                         [&project, &choice] {
-                             AddChosenObjects(project, *choice);
-                             return true;
-                         },
-                         TPreviewUpdate::Rebuild, chObjects | chSelection});
-                 }});
+    actions.Add(
+        {"FileAddObject", "&Add Object", QKeySequence(), {}, [&frm, &doc, &project, addDlg] {
+             const std::optional<TAddChoice> choice = ExecuteAddDlg(*addDlg);
+             if (!choice)
+                 return;
+             const bool wasEmpty = project.Count() == 0;
+             const bool ran = doc.Run({QStringLiteral("Add Object"),
+                 [&project, &choice] {
+                     AddChosenObjects(project, *choice);
+                     return true;
+                 },
+                 TPreviewUpdate::Rebuild, chObjects | chSelection});
+             if (ran && wasEmpty)
+                 frm.Preview()->FrameAfterUpdate();
+         }});
     actions.Add(
         {"FileSetup", "Se&tup ...", QKeySequence(), {}, [&frm, setupDlg] {
              if (const std::optional<TSettings> chosen = ExecuteSetupDlg(*setupDlg, Settings))

@@ -10,6 +10,7 @@
 #include "core/uSettings.h"
 #include "export/uScExport.h"
 #include "preview/uPreviewScene.h"
+#include "preview/uPreviewWidget.h"
 #include "project/uScBakedObjects.h"
 #include "project/uScObjects.h"
 #include "project/uScProjectXml.h"
@@ -67,8 +68,9 @@ void ShowReadWarnings(const std::string& intro, const std::vector<std::string>& 
 // Replaces the project by the project file's (a text project or project XML). A
 // text file that holds no project is refused and the project stays as it was; a
 // project XML that breaks off keeps what was read (its reader has said why), but
-// is not taken for the file's content. True when the file was opened whole.
-bool LoadProjectFile(TScDocument& doc, const QString& file)
+// is not taken for the file's content. The preview frames what was opened. True
+// when the file was opened whole.
+bool LoadProjectFile(TScDocument& doc, TPreviewWidget& preview, const QString& file)
 {
     const bool text = QFileInfo(file).suffix().toLower() == QLatin1String("txt");
     TScObjects& project = doc.Project();
@@ -86,6 +88,8 @@ bool LoadProjectFile(TScDocument& doc, const QString& file)
             return true;
         },
         TPreviewUpdate::Rebuild, chAll});
+    if (ran)
+        preview.FrameAfterUpdate();
     if (!ran || !read.Read)
         return false;
     doc.SetOpened(file);
@@ -125,7 +129,7 @@ void TMainFrm::OpenFiles(const QStringList& files)
         const QString ext = QFileInfo(file).suffix().toLower();
         const bool text = ext == QLatin1String("txt");
         if (text || (ext == QLatin1String("xml") && IsXmlProject(Utf8(file)))) {
-            if (ConfirmDiscard() && LoadProjectFile(FDoc, file))
+            if (ConfirmDiscard() && LoadProjectFile(FDoc, *FPreview, file))
                 NoteRecentProject(file);
             return;
         }
@@ -139,6 +143,7 @@ void TMainFrm::OpenFiles(const QStringList& files)
     // A map that cannot be read is added as the stand-in shape; the user hears
     // which and why.
     std::vector<std::string> unread;
+    const bool wasEmpty = project.Count() == 0;
     const bool ran = FDoc.Run({QString(),
         [&] {
             for (const QString& file : files) {
@@ -153,6 +158,8 @@ void TMainFrm::OpenFiles(const QStringList& files)
             return true;
         },
         TPreviewUpdate::Rebuild, chObjects | chSelection});
+    if (ran && wasEmpty)
+        FPreview->FrameAfterUpdate();
     if (ran)
         ShowReadWarnings(
             "These files could not be read; the 32x32 primitive stands in for each:", unread);
@@ -173,7 +180,8 @@ void TMainFrm::OpenProject()
     const QString file = dialog.selectedFiles().front();
     SetLastFolder(QFileInfo(file).absolutePath());
     const QString ext = QFileInfo(file).suffix().toLower();
-    if ((ext == QLatin1String("txt") || ext == QLatin1String("xml")) && LoadProjectFile(FDoc, file))
+    if ((ext == QLatin1String("txt") || ext == QLatin1String("xml")) &&
+        LoadProjectFile(FDoc, *FPreview, file))
         NoteRecentProject(file);
 }
 
@@ -208,7 +216,8 @@ void TMainFrm::ImportMesh(const QString& file)
     TScObjects& project = FDoc.Project();
     const std::string base = Utf8(QFileInfo(path).completeBaseName());
     std::vector<std::string> warnings = read.Warnings;
-    FDoc.Run({QStringLiteral("Import Mesh"),
+    const bool wasEmpty = project.Count() == 0;
+    const bool ran = FDoc.Run({QStringLiteral("Import Mesh"),
         [&] {
             const std::vector<TScMeshPart> bake =
                 choice->Merge ? std::vector<TScMeshPart>{MergeMeshParts(parts, base)} : parts;
@@ -226,6 +235,8 @@ void TMainFrm::ImportMesh(const QString& file)
             return any;
         },
         TPreviewUpdate::Rebuild, chObjects | chSelection});
+    if (ran && wasEmpty)
+        FPreview->FrameAfterUpdate();
     ShowReadWarnings("The mesh was imported with these changes:", warnings);
 }
 
@@ -277,7 +288,7 @@ void TMainFrm::FillRecentMenu()
         item->setStatusTip(path);
         item->setData(path);
         connect(item, &QAction::triggered, this, [this, path] {
-            if (!FDoc.Busy() && ConfirmDiscard() && LoadProjectFile(FDoc, path))
+            if (!FDoc.Busy() && ConfirmDiscard() && LoadProjectFile(FDoc, *FPreview, path))
                 NoteRecentProject(path);
         });
     }

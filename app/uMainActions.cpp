@@ -172,7 +172,8 @@ void TMainActions::BuildMainMenu(QMenuBar* bar)
                 {"EditFlip", "F&lip", {{"EditFlipH"}, {"EditFlipV"}}, true}, {"EditMaximize"},
                 {"EditMirror", "M&irror", {{"EditMirrorH"}, {"EditMirrorV"}}, true}, {"EditOffset"},
                 {"EditInsideOut"}, LockMenu(), SelectMenu(), SmoothMenu(), {"EditMagnet"}}},
-        {"ActView", "&View", {{"ViewCentering"}, {"ViewResetZoom"}}},
+        {"ActView", "&View",
+            {{"ViewCentering"}, {"ViewResetZoom"}, {"-"}, {"ViewFrameAll"}, {"ViewFrameSelected"}}},
         {"ActWindow", "&Window", {{"ActWindowPreview"}}},
         {"ActHelp", "&Help", {{"HelpAbout"}}},
     };

@@ -1,12 +1,16 @@
 // The window's own commands of the Edit, View and Window menus and of the layer
-// menu: undo and redo, align and magnet, the view resets, the preview pane.
+// menu: undo and redo, align and magnet, the view resets, the preview's framing,
+// the preview pane.
 #include "app/uCentreView.h"
 #include "app/uMainActions.h"
 #include "app/uMainFrm.h"
 #include "core/uSettings.h"
 #include "edit/uScBitmap.h"
 #include "preview/uPreviewScene.h"
+#include "preview/uPreviewWidget.h"
 #include "project/uScObjects.h"
+
+#include <vector>
 
 void RegisterWindowActions(TMainActions& actions, TMainFrm& frm)
 {
@@ -62,6 +66,20 @@ void RegisterWindowActions(TMainActions& actions, TMainFrm& frm)
                      tsuchi.View.ResetZoom();
                      doc.RedrawView();
                  }});
+
+    // Framing turns the preview's camera only: no undo step, nothing to save. With
+    // nothing selected there is nothing to frame, so Frame Selected is disabled.
+    actions.Add({"ViewFrameAll", "Frame &All", QKeySequence(Qt::Key_Home),
+        [&project] { return project.Count() > 0; }, [&frm] { frm.Preview()->FrameAll(); }});
+    actions.Add({"ViewFrameSelected", "Frame &Selected", QKeySequence(Qt::SHIFT | Qt::Key_Home),
+        [&project] { return project.SelCount > 0; },
+        [&frm, &project] {
+            std::vector<int> selected;
+            for (int k = 0; k < project.Count(); ++k)
+                if (project[k].Selected)
+                    selected.push_back(k);
+            frm.Preview()->FrameForms(selected);
+        }});
 
     actions.Add({"ActWindowPreview", "&Preview Window", QKeySequence(), {},
         [&frm] {

@@ -545,7 +545,7 @@ void TPreviewScene::SetCameraTarget(int target)
 QVector3D TPreviewScene::TargetPoint() const
 {
     if (FTarget < 0 || FTarget >= FormCount())
-        return RootMatrix().map(QVector3D());
+        return FHome;
     return RootMatrix().map(Form(FTarget).Position);
 }
 
@@ -614,10 +614,39 @@ void TPreviewScene::Orbit(double pitchDeg, double turnDeg)
 
 void TPreviewScene::ZoomByWheel(double delta, double factor)
 {
-    const double f = GLCamera1.FocalLength * std::pow(factor, delta / 120.0);
-    if (std::isnan(f))
+    double zoom = std::pow(factor, delta / 120.0);
+    const double f = GLCamera1.FocalLength;
+    if (std::isnan(zoom) || std::isnan(f * zoom))
         return; // a fault of the arithmetic leaves the zoom as it was
-    GLCamera1.FocalLength = std::clamp(f, kPreviewMinFocalLength, kPreviewMaxFocalLength);
+    // The focal length alone stops at 800, where a 1 m object 20 m away is 40 px,
+    // and at 50, about 140 degrees across a pane 270 px wide. Past either end the camera moves
+    // instead, which keeps the near and far planes and so the depth precision: in from 800, out
+    // from 50. Turned back, the wheel first undoes the move down (or up) to the rest distance, so
+    // that it retraces the same path.
+    const QVector3D target = TargetPoint();
+    const QVector3D offset = GLCamera1.Position - target;
+    const double distance = offset.length();
+    if (!(distance > 0.0)) {
+        GLCamera1.FocalLength =
+            std::clamp(f * zoom, kPreviewMinFocalLength, kPreviewMaxFocalLength);
+        return;
+    }
+    const double rest = GLCamera1.RestDistance;
+    double d = distance;
+    if (zoom < 1.0 && f >= kPreviewMaxFocalLength && d < rest) {
+        d = std::min(d / zoom, rest);
+        zoom *= d / distance;
+    } else if (zoom > 1.0 && f <= kPreviewMinFocalLength && d > rest) {
+        d = std::max(d / zoom, rest);
+        zoom *= d / distance;
+    }
+    const double wanted = f * zoom; // may overflow to infinity or reach 0
+    GLCamera1.FocalLength = std::clamp(wanted, kPreviewMinFocalLength, kPreviewMaxFocalLength);
+    if (wanted > kPreviewMaxFocalLength && d > kPreviewMinCameraDistance)
+        d = std::max(d * kPreviewMaxFocalLength / wanted, kPreviewMinCameraDistance);
+    else if (wanted < kPreviewMinFocalLength && d < kPreviewMaxCameraDistance)
+        d = std::min(d * kPreviewMinFocalLength / wanted, kPreviewMaxCameraDistance);
+    GLCamera1.Position = target + offset * static_cast<float>(d / distance);
 }
 
 int TPreviewScene::PickObject(double x, double y, double width, double height) const

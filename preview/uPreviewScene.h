@@ -27,6 +27,13 @@ inline constexpr double kPreviewMaxFocalLength = 800.0;
 inline constexpr double kPreviewFocalLength = 300.0;
 inline constexpr double kPreviewDepthOfView = 100.0;
 inline constexpr double kPreviewNearPlane = 0.05;
+// The nearest the wheel brings the camera to its target: four near planes, so that
+// a 0.1 m object at the target is not cut, and at the largest focal length it is
+// 400 px across.
+inline constexpr double kPreviewMinCameraDistance = 0.2;
+// The farthest the wheel takes the camera from its target: half the depth of view,
+// so that what lies around the target still shows.
+inline constexpr double kPreviewMaxCameraDistance = kPreviewDepthOfView / 2;
 inline constexpr double kPreviewCubeEdge = 10.0;
 // Grey 128 as the viewer's background.
 inline constexpr int kPreviewBackground = 128;
@@ -55,6 +62,9 @@ struct TPreviewCamera {
     QVector3D Up{0.0f, 1.0f, 0.0f};
     double FocalLength = kPreviewFocalLength;
     double DepthOfView = kPreviewDepthOfView;
+    // The distance to the target at which the wheel changes the focal length; past
+    // the focal limits it moves the camera away from it (set by framing).
+    double RestDistance = 20.0;
 };
 
 struct TPreviewVertex {
@@ -180,11 +190,19 @@ public:
     int CameraTarget() const { return FTarget; }
     // Turns the camera to the root (kPreviewRootTarget) or to object k's mesh.
     void SetCameraTarget(int target);
+    // The view-space point the root target stands for: the origin until framing
+    // moves it, so that the updates that turn the camera to the root keep a framed view.
+    void SetHomePoint(const QVector3D& point) { FHome = point; }
+    QVector3D HomePoint() const { return FHome; }
     QVector3D TargetPoint() const;
     // Orbits the camera around its target, keeping its distance.
     void Orbit(double pitchDeg, double turnDeg);
-    // Focal length times factor^(delta / 120), clamped to [50, 800]; a result that is
-    // not a number leaves it unchanged.
+    // Focal length times factor^(delta / 120), clamped to [50, 800]; what zooming in
+    // has left past 800 moves the camera toward its target (down to
+    // kPreviewMinCameraDistance), what zooming out has left below 50 away from it
+    // (up to kPreviewMaxCameraDistance), and the opposite turn first moves it back
+    // to its rest distance. A result that is not a number leaves the camera
+    // unchanged.
     void ZoomByWheel(double delta, double factor);
 
     // Root to view space: local Z up the screen, local Y away from the camera.
@@ -205,4 +223,5 @@ private:
     std::vector<TPreviewMesh> Forms;
     TPreviewUpdate FPending = TPreviewUpdate::None;
     int FTarget = kPreviewRootTarget;
+    QVector3D FHome;
 };

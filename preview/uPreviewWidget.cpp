@@ -196,8 +196,12 @@ bool TPreviewWidget::ProcessPreviewUpdate(const TScObjects& project)
         return pending;
     }
     const bool done = FScene.ProcessPreviewUpdate(project);
-    if (done)
+    if (done) {
+        if (FFrameAfterUpdate)
+            FrameAll();
+        FFrameAfterUpdate = false;
         RequestFrame();
+    }
     return done;
 }
 
@@ -220,6 +224,26 @@ void TPreviewWidget::Resume(const TScObjects& project)
         return;
     FSuspended = false;
     RebuildPreview(project);
+    // A project opened while the pane was hidden is framed when it shows.
+    if (FFrameAfterUpdate)
+        FrameAll();
+    FFrameAfterUpdate = false;
+}
+
+bool TPreviewWidget::FrameAll()
+{
+    if (!FramePreviewAll(FScene, width(), height(), &FBoxes))
+        return false;
+    RequestFrame();
+    return true;
+}
+
+bool TPreviewWidget::FrameForms(std::span<const int> forms)
+{
+    if (!FramePreviewForms(FScene, forms, width(), height(), &FBoxes))
+        return false;
+    RequestFrame();
+    return true;
 }
 
 void TPreviewWidget::RebuildPreview(const TScObjects& project)

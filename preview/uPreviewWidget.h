@@ -9,12 +9,15 @@
 // This way the rest of the window stays on the raster backing store.
 #pragma once
 
+#include "preview/uPreviewFraming.h"
 #include "preview/uPreviewRenderer.h"
 #include "preview/uPreviewScene.h"
 
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
+
+#include <span>
 
 class TPreviewSurface;
 class QWindow;
@@ -45,6 +48,15 @@ public:
     void Suspend();
     void Resume(const TScObjects& project);
     bool Suspended() const { return FSuspended; }
+
+    // Frames every drawn mesh, or the given ones, at the widget's size
+    // (uPreviewFraming.h) and schedules a repaint; false when none is drawn.
+    bool FrameAll();
+    bool FrameForms(std::span<const int> forms);
+    // Frames every mesh once the next update has built them (a project opened, maps
+    // added to an empty project).
+    void FrameAfterUpdate() { FFrameAfterUpdate = true; }
+    bool FramePending() const { return FFrameAfterUpdate; }
 
     // While busy, dragging does not orbit (the scene may be half updated).
     void SetBusy(bool busy) { FBusy = busy; }
@@ -81,4 +93,7 @@ private:
     QPoint FMouse;
     bool FBusy = false;
     bool FSuspended = false;
+
+    bool FFrameAfterUpdate = false;
+    TPreviewBoxCache FBoxes;
 };
