@@ -8,6 +8,7 @@
 #include "app/uSidePanel.h"
 #include "app/uTsuchiDirPanel.h"
 #include "app/uWorldLodBar.h"
+#include "core/uMemory.h"
 #include "core/uScError.h"
 #include "core/uSettings.h"
 #include "preview/uPreviewWidget.h"
@@ -207,6 +208,7 @@ void TMainFrm::ApplyPreviewVisibility()
         handle->setEnabled(false);
         FPreview->hide();
         FPreview->Suspend();
+        ReturnFreeMemory();
         sizes = {kHiddenPaneWidth, std::max(total - kHiddenPaneWidth, 1)};
     }
     FSplitter1->setSizes(sizes);

@@ -1,5 +1,6 @@
 #include "app/uScDocument.h"
 
+#include "core/uMemory.h"
 #include "core/uScReport.h"
 #include "preview/uPreviewScene.h"
 #include "project/uScObjects.h"
@@ -60,6 +61,9 @@ TScDocument::TScDocument(QObject* parent)
     FIdle.setSingleShot(true);
     FIdle.setInterval(0);
     connect(&FIdle, &QTimer::timeout, this, &TScDocument::IdlePass);
+    FReturnMemory.setSingleShot(true);
+    FReturnMemory.setInterval(1000);
+    connect(&FReturnMemory, &QTimer::timeout, this, [] { ReturnFreeMemory(); });
     // The empty project is the first step: the first change can be undone.
     RecordStep();
 }
@@ -294,6 +298,10 @@ void TScDocument::IdlePass()
                 FPendingPreview = TPreviewUpdate::None;
                 if (ProcessPreview)
                     ProcessPreview(kind);
+                // A rebuild follows the work that frees the most (open, clear, undo
+                // across a project).
+                if (kind == TPreviewUpdate::Rebuild)
+                    FReturnMemory.start();
             } else if (FChangePending) {
                 FChangePending = false;
                 RecordStep();

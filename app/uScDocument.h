@@ -202,4 +202,7 @@ private:
     TPreviewUpdate FPendingPreview = TPreviewUpdate::None;
     int FTab = kTabTsuchi;
     QTimer FIdle;
+    // Gives the heap's free pages back a moment after a rebuild, once the preview
+    // has drawn (and let go of) what the new project's first frames needed.
+    QTimer FReturnMemory;
 };
