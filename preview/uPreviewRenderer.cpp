@@ -390,6 +390,41 @@ void TPreviewRenderer::FreeTexture(TTexture& texture)
 
 void TPreviewRenderer::Upload(const TPreviewScene& scene)
 {
+    UploadMeshes(scene, {});
+}
+
+int TPreviewRenderer::DetailStep(
+    const TPreviewScene& scene, int k, int pixelHeight, double pixelRatio)
+{
+    const TPreviewMesh& mesh = scene.Form(k);
+    const int cells = std::max(mesh.VertexColumns, mesh.VertexRows) - 1;
+    if (cells < 16 || mesh.Radius <= 0.0f || pixelHeight <= 0)
+        return 1;
+    const QVector3D scale = mesh.Scale;
+    const double radius =
+        mesh.Radius * std::max({std::abs(scale.x()), std::abs(scale.y()), std::abs(scale.z())});
+    const QVector3D centre = (scene.ViewMatrix() * TPreviewScene::RootMatrix()).map(mesh.Position);
+    // The nearest the mesh can come to the eye; a mesh around or behind the eye
+    // keeps every triangle.
+    const double nearest = centre.length() - radius;
+    if (!(nearest > kPreviewNearPlane) || !std::isfinite(nearest))
+        return 1;
+    // The focal length is in logical pixels; the frame has pixelRatio pixels to one.
+    const double ratio = pixelRatio > 0.0 ? pixelRatio : 1.0;
+    const double across = 2.0 * radius * scene.GLCamera1.FocalLength * ratio / nearest;
+    // A cell of the grid spans about across / cells pixels at most where the mesh
+    // is flat and faces the eye; round sheets (a sphere's cells run round it) have
+    // larger ones (up to about three times). Coarser steps keep a cell under half
+    // a pixel by that measure and the grid at least 16 cells across.
+    constexpr double kCellPixels = 0.5;
+    int step = 1;
+    while (across * (step * 2) / cells <= kCellPixels && cells / (step * 2) >= 16)
+        step *= 2;
+    return step;
+}
+
+void TPreviewRenderer::UploadMeshes(const TPreviewScene& scene, const std::vector<int>& steps)
+{
     if (!FInitialized)
         Initialize();
     const int count = scene.FormCount();
@@ -412,11 +447,16 @@ void TPreviewRenderer::Upload(const TPreviewScene& scene)
         }
         geometryUsed[mesh.GeometryVersion] = true;
         slot.Geometry = &geometry->second;
-        if (mesh.Indices) {
-            auto [triangles, newTriangles] = FTriangles.try_emplace(mesh.Indices.get());
+        const int step =
+            static_cast<std::size_t>(k) < steps.size() ? steps[static_cast<std::size_t>(k)] : 1;
+        std::shared_ptr<const std::vector<std::uint32_t>> list = mesh.Indices;
+        if (step > 1 && list)
+            list = GridTriangles(mesh.VertexColumns, mesh.VertexRows, step);
+        if (list) {
+            auto [triangles, newTriangles] = FTriangles.try_emplace(list.get());
             if (newTriangles) {
                 TTriangles& t = triangles->second;
-                t.List = mesh.Indices;
+                t.List = list;
                 glGenBuffers(1, &t.IndexBuffer);
                 glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, t.IndexBuffer);
                 glBufferData(GL_ELEMENT_ARRAY_BUFFER,
@@ -424,7 +464,7 @@ void TPreviewRenderer::Upload(const TPreviewScene& scene)
                     GL_STATIC_DRAW);
                 t.IndexCount = static_cast<GLsizei>(t.List->size());
             }
-            trianglesUsed[mesh.Indices.get()] = true;
+            trianglesUsed[list.get()] = true;
             slot.Triangles = &triangles->second;
         }
         // Equal cache keys mean the very same pixels: such a picture is sent once,
@@ -555,6 +595,7 @@ void TPreviewRenderer::DrawMesh(const TSlot& slot, const TPreviewMesh& mesh, con
             sizeof(TPreviewVertex), Offset(offsetof(TPreviewVertex, NX)));
     }
     glDrawElements(GL_TRIANGLES, slot.Triangles->IndexCount, GL_UNSIGNED_INT, nullptr);
+    FTrianglesDrawn += slot.Triangles->IndexCount / 3;
     glDisableVertexAttribArray(static_cast<GLuint>(position));
     glDisableVertexAttribArray(static_cast<GLuint>(texCoord));
     if (normal >= 0)
@@ -566,7 +607,12 @@ void TPreviewRenderer::Render(
 {
     if (!FInitialized)
         Initialize();
-    Upload(scene);
+    std::vector<int> steps;
+    if (FLevelOfDetail)
+        for (int k = 0; k < scene.FormCount(); ++k)
+            steps.push_back(DetailStep(scene, k, pixelHeight, pixelRatio));
+    UploadMeshes(scene, steps);
+    FTrianglesDrawn = 0;
     const double ratio = pixelRatio > 0.0 ? pixelRatio : 1.0;
     const QMatrix4x4 projection = scene.ProjectionMatrix(pixelWidth / ratio, pixelHeight / ratio);
     const QMatrix4x4 view = scene.ViewMatrix();

@@ -35,6 +35,16 @@ public:
     // apart for callers that time the uploads alone.
     void Upload(const TPreviewScene& scene);
 
+    // Meshes whose cells would show smaller than a pixel are drawn through every
+    // second, fourth, ... row and column of their vertices (the same vertices,
+    // normals and picture): a 257 x 257 grid a few dozen pixels wide is otherwise
+    // 131,072 triangles for a few hundred pixels. On unless switched off.
+    void SetLevelOfDetail(bool on) { FLevelOfDetail = on; }
+    // The step mesh k would be drawn with in a frame of that size: 1, 2, 4, ...
+    static int DetailStep(const TPreviewScene& scene, int k, int pixelHeight, double pixelRatio);
+    // Triangles the last frame drew (opaque and see-through passes together).
+    long long TrianglesDrawn() const { return FTrianglesDrawn; }
+
     // Counts since construction, so that callers can see what a frame re-sent.
     int TextureUploads() const { return FTextureUploads; }
     int GeometryUploads() const { return FGeometryUploads; }
@@ -74,7 +84,11 @@ private:
     void DrawMesh(const TSlot& slot, const TPreviewMesh& mesh, const QMatrix4x4& view,
         const QMatrix4x4& projection, bool seeThrough);
 
+    void UploadMeshes(const TPreviewScene& scene, const std::vector<int>& steps);
+
     bool FInitialized = false;
+    bool FLevelOfDetail = true;
+    long long FTrianglesDrawn = 0;
     std::unique_ptr<QOpenGLShaderProgram> FMeshProgram;
     std::unique_ptr<QOpenGLShaderProgram> FCubeProgram;
     std::unique_ptr<QOpenGLShaderProgram> FLineProgram;

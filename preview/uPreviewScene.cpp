@@ -17,6 +17,7 @@
 #include <mutex>
 #include <numbers>
 #include <stdexcept>
+#include <tuple>
 
 const TPreviewMaterial kPreviewCubeFront{{0.2f, 0.2f, 0.2f, 0.5f}, {0.8f, 0.8f, 0.8f, 0.5f},
     {0.0f, 0.0f, 0.0f, 0.5f}, {0.0f, 0.0f, 0.0f, 0.5f}};
@@ -57,6 +58,14 @@ std::uint64_t NewGeometryVersion()
 {
     static std::atomic<std::uint64_t> last{0};
     return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+float MeshRadius(const std::vector<TPreviewVertex>& vertices)
+{
+    float r2 = 0.0f;
+    for (const TPreviewVertex& v : vertices)
+        r2 = std::max(r2, v.X * v.X + v.Y * v.Y + v.Z * v.Z);
+    return std::sqrt(r2);
 }
 
 bool Flag(const TELine& line, int i)
@@ -256,24 +265,43 @@ const std::vector<std::uint32_t>& TPreviewMesh::Triangles() const
     return Indices ? *Indices : none;
 }
 
-std::shared_ptr<const std::vector<std::uint32_t>> GridTriangles(int columns, int rows)
+namespace {
+
+// 0, step, 2 step, ... and count - 1.
+std::vector<int> SampledLines(int count, int step)
+{
+    std::vector<int> lines;
+    for (int i = 0; i < count - 1; i += step)
+        lines.push_back(i);
+    lines.push_back(count - 1);
+    return lines;
+}
+
+} // namespace
+
+std::shared_ptr<const std::vector<std::uint32_t>> GridTriangles(int columns, int rows, int step)
 {
     if (columns < 2 || rows < 2)
         return nullptr;
+    step = std::max(1, step);
     // Meshes are built on the GUI thread, but the lists may be let go anywhere.
     static std::mutex lock;
-    static std::map<std::pair<int, int>, std::weak_ptr<const std::vector<std::uint32_t>>> lists;
+    static std::map<std::tuple<int, int, int>, std::weak_ptr<const std::vector<std::uint32_t>>>
+        lists;
     const std::lock_guard<std::mutex> guard(lock);
-    std::weak_ptr<const std::vector<std::uint32_t>>& slot = lists[{columns, rows}];
+    std::weak_ptr<const std::vector<std::uint32_t>>& slot = lists[{columns, rows, step}];
     if (auto shared = slot.lock())
         return shared;
+    const std::vector<int> cs = SampledLines(columns, step), rs = SampledLines(rows, step);
     auto list = std::make_shared<std::vector<std::uint32_t>>();
-    list->reserve(Idx((columns - 1) * (rows - 1) * 6));
+    list->reserve((cs.size() - 1) * (rs.size() - 1) * 6);
     const auto n = [columns](int r, int c) { return static_cast<std::uint32_t>(r * columns + c); };
-    for (int r = 0; r + 1 < rows; ++r)
-        for (int c = 0; c + 1 < columns; ++c)
-            list->insert(list->end(),
-                {n(r, c), n(r + 1, c), n(r, c + 1), n(r, c + 1), n(r + 1, c), n(r + 1, c + 1)});
+    for (std::size_t i = 0; i + 1 < rs.size(); ++i)
+        for (std::size_t j = 0; j + 1 < cs.size(); ++j) {
+            const int r0 = rs[i], r1 = rs[i + 1], c0 = cs[j], c1 = cs[j + 1];
+            list->insert(
+                list->end(), {n(r0, c0), n(r1, c0), n(r0, c1), n(r0, c1), n(r1, c0), n(r1, c1)});
+        }
     slot = list;
     return list;
 }
@@ -358,6 +386,7 @@ void TPreviewScene::RebuildPreview(const TScObjects& project)
             mesh.VertexRows = from->VertexRows;
             mesh.Vertices = std::move(from->Vertices);
             mesh.Indices = std::move(from->Indices);
+            mesh.Radius = from->Radius;
             mesh.GeometryVersion = from->GeometryVersion;
             mesh.GeometryKey = from->GeometryKey;
             mesh.HasGeometryKey = true;
@@ -424,11 +453,13 @@ void TPreviewScene::BuildPreviewMesh(const TScObjects& project, int k)
     const int width = height > 0 ? std::min(prim.Width, static_cast<int>(prim.Grid[0].size())) : 0;
     mesh.Vertices.clear();
     mesh.Indices.reset();
+    mesh.Radius = 0.0f;
     mesh.VertexColumns = mesh.VertexRows = 0;
     mesh.GeometryVersion = NewGeometryVersion();
     if (WorldLod) {
         BuildWorldLodMesh(prim, *WorldLod, key.PixelsPerFace, mesh);
         ComputeVertexNormals(mesh.Vertices, mesh.Triangles());
+        mesh.Radius = MeshRadius(mesh.Vertices);
         return;
     }
     if (width < 1 || height < 1)
@@ -453,6 +484,7 @@ void TPreviewScene::BuildPreviewMesh(const TScObjects& project, int k)
     }
     mesh.Indices = GridTriangles(wq + 1, hq + 1);
     ComputeVertexNormals(mesh.Vertices, mesh.Triangles());
+    mesh.Radius = MeshRadius(mesh.Vertices);
 }
 
 void TPreviewScene::UpdatePreviewTexture(const TScObjects& project, int k)

@@ -114,6 +114,8 @@ struct TPreviewMesh {
     // (see GridTriangles). Null for a mesh without triangles.
     std::shared_ptr<const std::vector<std::uint32_t>> Indices;
     const std::vector<std::uint32_t>& Triangles() const;
+    // The largest distance of a vertex from the mesh's origin, in grid units.
+    float Radius = 0.0f;
     // Changes whenever the geometry is rebuilt; unique over the process's life.
     std::uint64_t GeometryVersion = 0;
     TPreviewGeometryKey GeometryKey;
@@ -140,9 +142,12 @@ QImage ComposePreviewTexture(const TScObject& obj, QImage&& recycle = QImage());
 // the renderer does the same to the texture it samples.
 QRgb ShadeUnselected(QRgb pixel);
 // The triangles of a grid of columns x rows vertices stored row after row: two
-// per cell, wound alike in every mesh. Lists of one size are shared while some
-// mesh holds them; null when the grid has no cell.
-std::shared_ptr<const std::vector<std::uint32_t>> GridTriangles(int columns, int rows);
+// per cell, wound alike in every mesh. With step > 1, the triangles of the coarser
+// grid through every step-th row and column (and the last ones), over the same
+// vertices. Lists of one size and step are shared while someone holds them; null
+// when the grid has no cell.
+std::shared_ptr<const std::vector<std::uint32_t>> GridTriangles(
+    int columns, int rows, int step = 1);
 // The area-weighted vertex normals of a mesh's triangles (see TPreviewVertex).
 void ComputeVertexNormals(
     std::vector<TPreviewVertex>& vertices, const std::vector<std::uint32_t>& indices);

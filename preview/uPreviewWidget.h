@@ -33,6 +33,12 @@ public:
     TPreviewScene& Scene() { return FScene; }
     const TPreviewScene& Scene() const { return FScene; }
     const TPreviewRenderer& Renderer() const { return FRenderer; }
+    // See TPreviewRenderer::SetLevelOfDetail (for tests and benchmarks).
+    void SetLevelOfDetail(bool on)
+    {
+        FRenderer.SetLevelOfDetail(on);
+        RequestFrame();
+    }
 
     void RequestPreviewUpdate(TPreviewUpdate kind) { FScene.RequestPreviewUpdate(kind); }
     // The idle handler's work on the preview: performs the pending update on project

@@ -572,6 +572,63 @@ TEST_F(PreviewWidget, ABumpedSurfaceShowsItsFormOnlyWhenShaded)
     EXPECT_LT(darkest, 200);
 }
 
+TEST_F(PreviewWidget, FineGridsFarAwayAreDrawnThroughFewerRowsAndLookTheSame)
+{
+    // A 257 x 257 ball a few dozen pixels wide: its cells are a fraction of a
+    // pixel, so every fourth or eighth row and column draws what the whole grid
+    // draws. Closer, every triangle is drawn.
+    TStitchType type = stSphere;
+    TADbl3D grid;
+    MakePrimitive("256x256", type, grid);
+    for (std::size_t r = 0; r < grid.size(); ++r)
+        for (std::size_t c = 0; c < grid[r].size(); ++c)
+            grid[r][c][2] *= 1.0 + 0.15 * std::sin(0.2 * static_cast<double>(c));
+    TScObject& obj = Add("ball", grid, type);
+    obj.Position = {0, -8, 0};
+    obj.SetScale({2, 2, 2});
+    obj.Selected = true;
+    FProject.UpdateSelection();
+    FWidget.Scene().Shaded = true;
+    FWidget.RebuildPreview(FProject);
+    ASSERT_EQ(FWidget.Scene().Form(0).VertexColumns, 257);
+    const long long all = 256LL * 256 * 2;
+
+    struct TCase {
+        double FocalLength;
+        bool Coarser;
+    };
+    const TCase cases[] = {{100, true}, {200, true}, {800, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.FocalLength);
+        FWidget.Scene().GLCamera1.FocalLength = c.FocalLength;
+        const int step = TPreviewRenderer::DetailStep(FWidget.Scene(), 0, FWidget.height(), 1.0);
+        EXPECT_EQ(step > 1, c.Coarser) << step;
+        const QImage coarse = Frame();
+        EXPECT_EQ(FWidget.Renderer().TrianglesDrawn(), all / (step * step));
+        FWidget.SetLevelOfDetail(false);
+        const QImage full = Frame();
+        FWidget.SetLevelOfDetail(true);
+        EXPECT_EQ(FWidget.Renderer().TrianglesDrawn(), all);
+        TScObjects none(FPrims, true);
+        FWidget.RebuildPreview(none);
+        const QImage empty = Frame();
+        FWidget.RebuildPreview(FProject);
+        FWidget.Scene().GLCamera1.FocalLength = c.FocalLength;
+        // Pixels of the ball that differ visibly: a few along its rim at most.
+        int ball = 0, differ = 0;
+        for (int y = 0; y < full.height(); ++y)
+            for (int x = 0; x < full.width(); ++x) {
+                const QRgb a = full.pixel(x, y), b = coarse.pixel(x, y);
+                if (a != empty.pixel(x, y) || b != empty.pixel(x, y))
+                    ++ball;
+                if (!NearColour(a, b, 24))
+                    ++differ;
+            }
+        EXPECT_GT(ball, 100);
+        EXPECT_LE(differ, ball / 50) << differ << " of " << ball;
+    }
+}
+
 // Four primitive shapes, the cylinder with a picture from a file repeated twice
 // across, the torus in control-point editing; the camera looks from above. With
 // ORIVEN_PREVIEW_SHOT set, the frame is saved there as a PNG for a person to see.
