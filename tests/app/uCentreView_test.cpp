@@ -1,6 +1,7 @@
 // The centre pane on the screen it is on: its pictures have the screen's device
 // pixel ratio, are shown one device pixel for one, and the mouse lands on what is
 // drawn under it. The same tests run once more with QT_SCALE_FACTOR=2.
+#include "tests/ImageRuns.h"
 #include "tests/app/uMainFrmFixture.h"
 
 #include "edit/uScBitmap.h"
@@ -31,19 +32,6 @@ protected:
         return Frm->Centre()->Image()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 };
-
-// The device pixels of the run of `colour` through `at` along (dx, dy).
-int RunLength(const QImage& img, QPoint at, int dx, int dy, QRgb colour)
-{
-    if (!img.valid(at) || img.pixel(at) != colour)
-        return 0;
-    int n = 1;
-    for (int sign : {-1, 1})
-        for (QPoint p = at + sign * QPoint(dx, dy); img.valid(p) && img.pixel(p) == colour;
-             p += sign * QPoint(dx, dy))
-            ++n;
-    return n;
-}
 
 TEST_F(CentreViewHiDpi, TsuchiViewIsDrawnAtTheScreensRatio)
 {

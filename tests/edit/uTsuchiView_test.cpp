@@ -1,4 +1,5 @@
 #include "TsuchiTestUtil.h"
+#include "tests/ImageRuns.h"
 
 #include <QColor>
 
@@ -510,20 +511,6 @@ TEST_F(TsuchiView, ColourRules)
 
 // ---------------------------------------------------------------------------
 // Device pixel ratio
-
-// The device pixels of the run of `colour` through device pixel `at` along one
-// axis (dx, dy), or 0 when `at` is not that colour.
-int RunLength(const QImage& img, QPoint at, int dx, int dy, QRgb colour)
-{
-    if (img.pixel(at) != colour)
-        return 0;
-    int n = 1;
-    for (int sign : {-1, 1})
-        for (QPoint p = at + sign * QPoint(dx, dy); img.valid(p) && img.pixel(p) == colour;
-             p += sign * QPoint(dx, dy))
-            ++n;
-    return n;
-}
 
 // At any ratio the lines stay one device pixel wide and fall on the device pixels
 // of their exact places (not on every ratio-th one), while the squares keep their
