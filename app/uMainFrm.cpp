@@ -265,8 +265,10 @@ void TMainFrm::FirstShowWork()
     for (const QString& file : FStartFiles)
         if (QFileInfo(file).isFile())
             existing << QFileInfo(file).absoluteFilePath();
+    // Opened once the event loop runs: by then the splash screen has gone and the
+    // window is on screen, so a warning about the files shows over the window.
     if (!existing.isEmpty())
-        OpenFiles(existing);
+        QTimer::singleShot(0, this, [this, existing] { OpenFiles(existing); });
     else
         FDoc.RefreshAll();
 }

@@ -10,6 +10,7 @@
 #include "preview/uPreviewWidget.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTabBar>
@@ -128,6 +129,27 @@ TEST_F(MainFrmTest, CommandLineOpensOneProjectOrAddsSculptMaps)
     EXPECT_FALSE(frm.Doc().Modified());
     // Opening counts as a change: recorded on the first idle passes.
     EXPECT_TRUE(Frm->Doc().CanUndo());
+}
+
+TEST_F(MainFrmTest, CommandLineFilesOpenOnceTheWindowIsOnScreen)
+{
+    // The splash screen goes when show() has returned and the window is exposed;
+    // a warning about the files must come after that, over the window.
+    QFile bad(Path("bad.tga"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a picture");
+    bad.close();
+    Frm =
+        std::make_unique<TMainFrm>(QStringList{WriteSculptMap("a.tga", "32x32"), Path("bad.tga")});
+    SetReporter(&Report);
+    Frm->show();
+    EXPECT_EQ(Project().Count(), 0);
+    EXPECT_TRUE(Report.Warnings.empty());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frm.get()));
+    WaitIdle();
+    EXPECT_EQ(Project().Count(), 2);
+    ASSERT_EQ(Report.Warnings.size(), 1u);
+    EXPECT_NE(Report.Warnings[0].find("bad.tga"), std::string::npos) << Report.Warnings[0];
 }
 
 TEST_F(MainFrmTest, SaveExtensionComesFromTheFilter)
