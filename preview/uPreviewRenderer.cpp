@@ -397,7 +397,9 @@ int TPreviewRenderer::DetailStep(
     const TPreviewScene& scene, int k, int pixelHeight, double pixelRatio)
 {
     const TPreviewMesh& mesh = scene.Form(k);
-    const int cells = std::max(mesh.VertexColumns, mesh.VertexRows) - 1;
+    // A step thins both directions: the one with fewer cells, whose cells are the
+    // larger, decides.
+    const int cells = std::min(mesh.VertexColumns, mesh.VertexRows) - 1;
     if (cells < 16 || mesh.Radius <= 0.0f || pixelHeight <= 0)
         return 1;
     const QVector3D scale = mesh.Scale;

@@ -627,6 +627,13 @@ TEST_F(PreviewWidget, FineGridsFarAwayAreDrawnThroughFewerRowsAndLookTheSame)
         EXPECT_GT(ball, 100);
         EXPECT_LE(differ, ball / 50) << differ << " of " << ball;
     }
+    // A long thin grid keeps its few rows whatever its many columns: a step would
+    // thin both.
+    FProject.ClearObjects();
+    Add("strip", FacingGrid(257, 9)).SetScale({2, 2, 2});
+    FWidget.RebuildPreview(FProject);
+    FWidget.Scene().GLCamera1.FocalLength = 100;
+    EXPECT_EQ(TPreviewRenderer::DetailStep(FWidget.Scene(), 0, FWidget.height(), 1.0), 1);
 }
 
 // Four primitive shapes, the cylinder with a picture from a file repeated twice
