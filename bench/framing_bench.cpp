@@ -1,7 +1,7 @@
 // Timing of the preview camera's framing at the top of the working range: 32
-// meshes of 257 x 257 vertices (2.1 M), every one framed (Home) the first time and
-// again, and one framed (Shift+Home). No drawing: framing reads the meshes the
-// preview already holds.
+// meshes of 257 x 257 vertices (2.1 M), every one framed (Home) and one framed
+// (Shift+Home). No drawing: framing reads the vertex boxes the meshes took when
+// they were built.
 #include "preview/uPreviewFraming.h"
 #include "preview/uPreviewScene.h"
 #include "project/uScObjects.h"
@@ -48,18 +48,7 @@ void BM_FrameAll_32x257(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(FramePreviewAll(big.Scene, 300, 600));
 }
-BENCHMARK(BM_FrameAll_32x257)->Unit(benchmark::kMillisecond);
-
-// Home pressed again on unchanged meshes: their boxes come from the cache.
-void BM_FrameAll_32x257_Again(benchmark::State& state)
-{
-    TBigScene big;
-    TPreviewBoxCache cache;
-    FramePreviewAll(big.Scene, 300, 600, &cache);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(FramePreviewAll(big.Scene, 300, 600, &cache));
-}
-BENCHMARK(BM_FrameAll_32x257_Again)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameAll_32x257)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameOne_257(benchmark::State& state)
 {
@@ -68,7 +57,7 @@ void BM_FrameOne_257(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(FramePreviewForms(big.Scene, one, 300, 600));
 }
-BENCHMARK(BM_FrameOne_257)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameOne_257)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

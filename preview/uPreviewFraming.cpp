@@ -14,37 +14,16 @@ bool Drawn(const TPreviewMesh& mesh)
     return mesh.Visible && !mesh.Vertices.empty() && mesh.DiffuseAlpha > 0.0f;
 }
 
-// The mesh's vertex box in its own coordinates. The pass over the vertices is the
-// only part of framing whose cost grows with the grids: plain floats, no allocation.
-std::array<QVector3D, 2> LocalBox(const TPreviewMesh& mesh)
+std::array<QVector3D, 8> Corners(const TPreviewMesh& mesh)
 {
-    float lo[3] = {mesh.Vertices[0].X, mesh.Vertices[0].Y, mesh.Vertices[0].Z};
-    float hi[3] = {lo[0], lo[1], lo[2]};
-    for (const TPreviewVertex& v : mesh.Vertices) {
-        lo[0] = std::min(lo[0], v.X);
-        lo[1] = std::min(lo[1], v.Y);
-        lo[2] = std::min(lo[2], v.Z);
-        hi[0] = std::max(hi[0], v.X);
-        hi[1] = std::max(hi[1], v.Y);
-        hi[2] = std::max(hi[2], v.Z);
-    }
-    return {QVector3D(lo[0], lo[1], lo[2]), QVector3D(hi[0], hi[1], hi[2])};
-}
-
-std::array<QVector3D, 8> Corners(const std::array<QVector3D, 2>& box)
-{
-    const QVector3D& lo = box[0];
-    const QVector3D& hi = box[1];
+    const QVector3D& lo = mesh.BoxMin;
+    const QVector3D& hi = mesh.BoxMax;
     std::array<QVector3D, 8> corners;
     for (int i = 0; i < 8; ++i)
         corners[static_cast<std::size_t>(i)] =
             QVector3D(i & 1 ? hi.x() : lo.x(), i & 2 ? hi.y() : lo.y(), i & 4 ? hi.z() : lo.z());
     return corners;
 }
-
-// More versions than any project has meshes: only boxes of meshes rebuilt since
-// pile up, and they are dropped all at once.
-constexpr std::size_t kMaxCachedBoxes = 4096;
 
 // The points in the camera's axes about the centre: x right, y up, z toward the
 // eye, so that at distance d from the centre a point lies d - z deep; with the
@@ -95,21 +74,7 @@ struct TFit {
 
 } // namespace
 
-std::array<QVector3D, 2> TPreviewBoxCache::Box(const TPreviewMesh& mesh)
-{
-    // Version 0 belongs to no built geometry.
-    if (mesh.GeometryVersion == 0)
-        return LocalBox(mesh);
-    const auto found = FBoxes.find(mesh.GeometryVersion);
-    if (found != FBoxes.end())
-        return found->second;
-    if (FBoxes.size() >= kMaxCachedBoxes)
-        FBoxes.clear();
-    return FBoxes[mesh.GeometryVersion] = LocalBox(mesh);
-}
-
-std::vector<QVector3D> PreviewBoundCorners(
-    const TPreviewScene& scene, std::span<const int> forms, TPreviewBoxCache* cache)
+std::vector<QVector3D> PreviewBoundCorners(const TPreviewScene& scene, std::span<const int> forms)
 {
     std::vector<QVector3D> corners;
     corners.reserve(forms.size() * 8);
@@ -119,7 +84,7 @@ std::vector<QVector3D> PreviewBoundCorners(
             continue;
         const TPreviewMesh& mesh = scene.Form(k);
         const QMatrix4x4 toView = root * mesh.Matrix();
-        for (const QVector3D& corner : Corners(cache ? cache->Box(mesh) : LocalBox(mesh))) {
+        for (const QVector3D& corner : Corners(mesh)) {
             const QVector3D p = toView.map(corner);
             if (std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z()))
                 corners.push_back(p);
@@ -184,20 +149,20 @@ void FramePreviewPoints(
     camera.RestDistance = distance;
 }
 
-bool FramePreviewForms(TPreviewScene& scene, std::span<const int> forms, double width,
-    double height, TPreviewBoxCache* cache)
+bool FramePreviewForms(
+    TPreviewScene& scene, std::span<const int> forms, double width, double height)
 {
-    const std::vector<QVector3D> corners = PreviewBoundCorners(scene, forms, cache);
+    const std::vector<QVector3D> corners = PreviewBoundCorners(scene, forms);
     if (corners.empty())
         return false;
     FramePreviewPoints(scene, corners, width, height);
     return true;
 }
 
-bool FramePreviewAll(TPreviewScene& scene, double width, double height, TPreviewBoxCache* cache)
+bool FramePreviewAll(TPreviewScene& scene, double width, double height)
 {
     std::vector<int> all(static_cast<std::size_t>(scene.FormCount()));
     for (int k = 0; k < scene.FormCount(); ++k)
         all[static_cast<std::size_t>(k)] = k;
-    return FramePreviewForms(scene, all, width, height, cache);
+    return FramePreviewForms(scene, all, width, height);
 }

@@ -6,33 +6,17 @@
 
 #include <QVector3D>
 
-#include <array>
-#include <cstdint>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 // Share of the viewport's width and height that the framed bounds may take.
 inline constexpr double kPreviewFrameFill = 0.9;
 
-// The meshes' vertex boxes in their own coordinates (least and greatest corner),
-// kept by geometry version: framing the same meshes again reads no vertex, which
-// for 32 meshes of 257 x 257 saves the 42 MB pass that makes nearly all its cost.
-class TPreviewBoxCache {
-public:
-    std::array<QVector3D, 2> Box(const TPreviewMesh& mesh);
-
-private:
-    std::unordered_map<std::uint64_t, std::array<QVector3D, 2>> FBoxes;
-};
-
 // The view-space corners (RootMatrix applied) of the given meshes' vertex boxes:
-// each mesh's box in its own coordinates, its eight corners mapped by
-// RootMatrix * Matrix. Meshes that are not drawn (not Visible, no vertices, fully
-// transparent) and indices that are no mesh give none.
-// With a cache, boxes of meshes it has seen are not computed again.
-std::vector<QVector3D> PreviewBoundCorners(
-    const TPreviewScene& scene, std::span<const int> forms, TPreviewBoxCache* cache = nullptr);
+// each mesh's box in its own coordinates (taken when it was built), its eight
+// corners mapped by RootMatrix * Matrix. Meshes that are not drawn (not Visible,
+// no vertices, fully transparent) and indices that are no mesh give none.
+std::vector<QVector3D> PreviewBoundCorners(const TPreviewScene& scene, std::span<const int> forms);
 
 // Turns the camera to the centre of the points' box, keeping its viewing direction
 // and up, and stands it back so that every point falls inside the middle
@@ -49,7 +33,6 @@ void FramePreviewPoints(
 
 // Frames the given meshes, or every mesh; false (and the camera unchanged) when
 // none of them is drawn.
-bool FramePreviewForms(TPreviewScene& scene, std::span<const int> forms, double width,
-    double height, TPreviewBoxCache* cache = nullptr);
-bool FramePreviewAll(
-    TPreviewScene& scene, double width, double height, TPreviewBoxCache* cache = nullptr);
+bool FramePreviewForms(
+    TPreviewScene& scene, std::span<const int> forms, double width, double height);
+bool FramePreviewAll(TPreviewScene& scene, double width, double height);

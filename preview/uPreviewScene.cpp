@@ -60,12 +60,31 @@ std::uint64_t NewGeometryVersion()
     return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-float MeshRadius(const std::vector<TPreviewVertex>& vertices)
+// What is taken from a mesh's vertices once they are built: their normals, the
+// radius and the box.
+void FinishGeometry(TPreviewMesh& mesh)
 {
+    ComputeVertexNormals(mesh.Vertices, mesh.Triangles());
+    mesh.Radius = 0.0f;
+    mesh.BoxMin = mesh.BoxMax = QVector3D();
+    if (mesh.Vertices.empty())
+        return;
+    const TPreviewVertex& first = mesh.Vertices.front();
+    float lo[3] = {first.X, first.Y, first.Z};
+    float hi[3] = {lo[0], lo[1], lo[2]};
     float r2 = 0.0f;
-    for (const TPreviewVertex& v : vertices)
+    for (const TPreviewVertex& v : mesh.Vertices) {
+        lo[0] = std::min(lo[0], v.X);
+        lo[1] = std::min(lo[1], v.Y);
+        lo[2] = std::min(lo[2], v.Z);
+        hi[0] = std::max(hi[0], v.X);
+        hi[1] = std::max(hi[1], v.Y);
+        hi[2] = std::max(hi[2], v.Z);
         r2 = std::max(r2, v.X * v.X + v.Y * v.Y + v.Z * v.Z);
-    return std::sqrt(r2);
+    }
+    mesh.Radius = std::sqrt(r2);
+    mesh.BoxMin = QVector3D(lo[0], lo[1], lo[2]);
+    mesh.BoxMax = QVector3D(hi[0], hi[1], hi[2]);
 }
 
 bool Flag(const TELine& line, int i)
@@ -387,6 +406,8 @@ void TPreviewScene::RebuildPreview(const TScObjects& project)
             mesh.Vertices = std::move(from->Vertices);
             mesh.Indices = std::move(from->Indices);
             mesh.Radius = from->Radius;
+            mesh.BoxMin = from->BoxMin;
+            mesh.BoxMax = from->BoxMax;
             mesh.GeometryVersion = from->GeometryVersion;
             mesh.GeometryKey = from->GeometryKey;
             mesh.HasGeometryKey = true;
@@ -454,12 +475,12 @@ void TPreviewScene::BuildPreviewMesh(const TScObjects& project, int k)
     mesh.Vertices.clear();
     mesh.Indices.reset();
     mesh.Radius = 0.0f;
+    mesh.BoxMin = mesh.BoxMax = QVector3D();
     mesh.VertexColumns = mesh.VertexRows = 0;
     mesh.GeometryVersion = NewGeometryVersion();
     if (WorldLod) {
         BuildWorldLodMesh(prim, *WorldLod, key.PixelsPerFace, mesh);
-        ComputeVertexNormals(mesh.Vertices, mesh.Triangles());
-        mesh.Radius = MeshRadius(mesh.Vertices);
+        FinishGeometry(mesh);
         return;
     }
     if (width < 1 || height < 1)
@@ -483,8 +504,7 @@ void TPreviewScene::BuildPreviewMesh(const TScObjects& project, int k)
         }
     }
     mesh.Indices = GridTriangles(wq + 1, hq + 1);
-    ComputeVertexNormals(mesh.Vertices, mesh.Triangles());
-    mesh.Radius = MeshRadius(mesh.Vertices);
+    FinishGeometry(mesh);
 }
 
 void TPreviewScene::UpdatePreviewTexture(const TScObjects& project, int k)

@@ -114,8 +114,12 @@ struct TPreviewMesh {
     // (see GridTriangles). Null for a mesh without triangles.
     std::shared_ptr<const std::vector<std::uint32_t>> Indices;
     const std::vector<std::uint32_t>& Triangles() const;
-    // The largest distance of a vertex from the mesh's origin, in grid units.
+    // The largest distance of a vertex from the mesh's origin, and the least and
+    // greatest corner of the vertices' box, in grid units; taken when the
+    // geometry is built.
     float Radius = 0.0f;
+    QVector3D BoxMin;
+    QVector3D BoxMax;
     // Changes whenever the geometry is rebuilt; unique over the process's life.
     std::uint64_t GeometryVersion = 0;
     TPreviewGeometryKey GeometryKey;

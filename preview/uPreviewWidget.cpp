@@ -1,5 +1,7 @@
 #include "preview/uPreviewWidget.h"
 
+#include "preview/uPreviewFraming.h"
+
 #include "core/uSettings.h"
 
 #include <QCoreApplication>
@@ -232,7 +234,7 @@ void TPreviewWidget::Resume(const TScObjects& project)
 
 bool TPreviewWidget::FrameAll()
 {
-    if (!FramePreviewAll(FScene, width(), height(), &FBoxes))
+    if (!FramePreviewAll(FScene, width(), height()))
         return false;
     RequestFrame();
     return true;
@@ -240,7 +242,7 @@ bool TPreviewWidget::FrameAll()
 
 bool TPreviewWidget::FrameForms(std::span<const int> forms)
 {
-    if (!FramePreviewForms(FScene, forms, width(), height(), &FBoxes))
+    if (!FramePreviewForms(FScene, forms, width(), height()))
         return false;
     RequestFrame();
     return true;

@@ -9,7 +9,6 @@
 // This way the rest of the window stays on the raster backing store.
 #pragma once
 
-#include "preview/uPreviewFraming.h"
 #include "preview/uPreviewRenderer.h"
 #include "preview/uPreviewScene.h"
 
@@ -101,5 +100,4 @@ private:
     bool FSuspended = false;
 
     bool FFrameAfterUpdate = false;
-    TPreviewBoxCache FBoxes;
 };

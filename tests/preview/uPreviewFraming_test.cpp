@@ -136,14 +136,13 @@ TEST_F(PreviewFramingThree, FrameSelectedShowsOnlyTheChosenObjects)
     }
 }
 
-TEST_F(PreviewFramingThree, CachedBoxesFollowRebuiltMeshes)
+TEST_F(PreviewFramingThree, BoxesFollowRebuiltMeshes)
 {
     const double w = 400, h = 300;
-    TPreviewBoxCache cache;
-    ASSERT_TRUE(FramePreviewAll(FScene, w, h, &cache));
+    ASSERT_TRUE(FramePreviewAll(FScene, w, h));
     const TPreviewCamera first = FScene.GLCamera1;
     // The same meshes again: the same frame.
-    ASSERT_TRUE(FramePreviewAll(FScene, w, h, &cache));
+    ASSERT_TRUE(FramePreviewAll(FScene, w, h));
     EXPECT_EQ(FScene.GLCamera1.Position, first.Position);
     // Object 1's grid stretched to twice its width: the rebuilt mesh is framed whole.
     TScPrim* prim = FPrims.FindByName("o1");
@@ -153,7 +152,7 @@ TEST_F(PreviewFramingThree, CachedBoxesFollowRebuiltMeshes)
             p[0] *= 2.0;
     prim->Touch();
     FScene.BuildPreviewMesh(FProject, 1);
-    ASSERT_TRUE(FramePreviewAll(FScene, w, h, &cache));
+    ASSERT_TRUE(FramePreviewAll(FScene, w, h));
     EXPECT_TRUE(QRectF(0, 0, w, h).contains(Shoot(FScene, {0, 1, 2}, w, h).Extent));
     EXPECT_GT((FScene.GLCamera1.Position - first.Position).length(), 0.5f);
 }
