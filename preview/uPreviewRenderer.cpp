@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <numeric>
+#include <unordered_set>
 
 namespace {
 
@@ -210,6 +211,19 @@ std::vector<TLineVertex> AxesVertices()
     return out;
 }
 
+// Frees and drops the entries of map whose keys are not in used.
+template <class Map, class Free>
+void FreeUnused(Map& map, const std::unordered_set<typename Map::key_type>& used, Free free)
+{
+    for (auto it = map.begin(); it != map.end();)
+        if (!used.count(it->first)) {
+            free(it->second);
+            it = map.erase(it);
+        } else {
+            ++it;
+        }
+}
+
 const void* Offset(std::size_t bytes)
 {
     return reinterpret_cast<const void*>(bytes);
@@ -253,15 +267,10 @@ void TPreviewRenderer::Release()
 {
     if (!FInitialized)
         return;
-    for (auto& [version, geometry] : FGeometries)
-        FreeGeometry(geometry);
-    FGeometries.clear();
-    for (auto& [list, triangles] : FTriangles)
-        glDeleteBuffers(1, &triangles.IndexBuffer);
-    FTriangles.clear();
-    for (auto& [key, texture] : FTextures)
-        FreeTexture(texture);
-    FTextures.clear();
+    // Nothing is in use: every buffer and texture goes.
+    FreeUnused(FGeometries, {}, [this](TGeometry& g) { FreeGeometry(g); });
+    FreeUnused(FTriangles, {}, [this](TTriangles& t) { FreeTriangles(t); });
+    FreeUnused(FTextures, {}, [this](TTexture& t) { FreeTexture(t); });
     FSlots.clear();
     glDeleteBuffers(1, &FCubeBuffer);
     glDeleteBuffers(1, &FAxesBuffer);
@@ -382,6 +391,12 @@ void TPreviewRenderer::FreeGeometry(TGeometry& geometry)
     geometry = TGeometry{};
 }
 
+void TPreviewRenderer::FreeTriangles(TTriangles& triangles)
+{
+    glDeleteBuffers(1, &triangles.IndexBuffer);
+    triangles = TTriangles{};
+}
+
 void TPreviewRenderer::FreeTexture(TTexture& texture)
 {
     glDeleteTextures(1, &texture.Texture);
@@ -393,14 +408,13 @@ void TPreviewRenderer::Upload(const TPreviewScene& scene)
     UploadMeshes(scene, {});
 }
 
-int TPreviewRenderer::DetailStep(
-    const TPreviewScene& scene, int k, int pixelHeight, double pixelRatio)
+int TPreviewRenderer::DetailStep(const TPreviewScene& scene, int k, double pixelRatio)
 {
     const TPreviewMesh& mesh = scene.Form(k);
     // A step thins both directions: the one with fewer cells, whose cells are the
     // larger, decides.
     const int cells = std::min(mesh.VertexColumns, mesh.VertexRows) - 1;
-    if (cells < 16 || mesh.Radius <= 0.0f || pixelHeight <= 0)
+    if (cells < 16 || mesh.Radius <= 0.0f)
         return 1;
     const QVector3D scale = mesh.Scale;
     const double radius =
@@ -431,9 +445,9 @@ void TPreviewRenderer::UploadMeshes(const TPreviewScene& scene, const std::vecto
         Initialize();
     const int count = scene.FormCount();
     FSlots.assign(static_cast<std::size_t>(count), TSlot{});
-    std::unordered_map<std::uint64_t, bool> geometryUsed;
-    std::unordered_map<const void*, bool> trianglesUsed;
-    std::unordered_map<qint64, bool> textureUsed;
+    std::unordered_set<std::uint64_t> geometryUsed;
+    std::unordered_set<const void*> trianglesUsed;
+    std::unordered_set<qint64> textureUsed;
     for (int k = 0; k < count; ++k) {
         const TPreviewMesh& mesh = scene.Form(k);
         TSlot& slot = FSlots[static_cast<std::size_t>(k)];
@@ -447,7 +461,7 @@ void TPreviewRenderer::UploadMeshes(const TPreviewScene& scene, const std::vecto
                 mesh.Vertices.data(), GL_STATIC_DRAW);
             ++FGeometryUploads;
         }
-        geometryUsed[mesh.GeometryVersion] = true;
+        geometryUsed.insert(mesh.GeometryVersion);
         slot.Geometry = &geometry->second;
         const int step =
             static_cast<std::size_t>(k) < steps.size() ? steps[static_cast<std::size_t>(k)] : 1;
@@ -466,7 +480,7 @@ void TPreviewRenderer::UploadMeshes(const TPreviewScene& scene, const std::vecto
                     GL_STATIC_DRAW);
                 t.IndexCount = static_cast<GLsizei>(t.List->size());
             }
-            trianglesUsed[list.get()] = true;
+            trianglesUsed.insert(list.get());
             slot.Triangles = &triangles->second;
         }
         // Equal cache keys mean the very same pixels: such a picture is sent once,
@@ -477,32 +491,14 @@ void TPreviewRenderer::UploadMeshes(const TPreviewScene& scene, const std::vecto
         auto [texture, newTexture] = FTextures.try_emplace(key);
         if (newTexture)
             UploadTexture(texture->second, mesh.Texture);
-        textureUsed[key] = true;
+        textureUsed.insert(key);
         slot.Texture = &texture->second;
     }
     // What no mesh shows any more goes (unordered_map keeps the addresses of the
     // entries that stay, which the slots point at).
-    for (auto it = FGeometries.begin(); it != FGeometries.end();)
-        if (!geometryUsed.count(it->first)) {
-            FreeGeometry(it->second);
-            it = FGeometries.erase(it);
-        } else {
-            ++it;
-        }
-    for (auto it = FTriangles.begin(); it != FTriangles.end();)
-        if (!trianglesUsed.count(it->first)) {
-            glDeleteBuffers(1, &it->second.IndexBuffer);
-            it = FTriangles.erase(it);
-        } else {
-            ++it;
-        }
-    for (auto it = FTextures.begin(); it != FTextures.end();)
-        if (!textureUsed.count(it->first)) {
-            FreeTexture(it->second);
-            it = FTextures.erase(it);
-        } else {
-            ++it;
-        }
+    FreeUnused(FGeometries, geometryUsed, [this](TGeometry& g) { FreeGeometry(g); });
+    FreeUnused(FTriangles, trianglesUsed, [this](TTriangles& t) { FreeTriangles(t); });
+    FreeUnused(FTextures, textureUsed, [this](TTexture& t) { FreeTexture(t); });
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
@@ -612,7 +608,7 @@ void TPreviewRenderer::Render(
     std::vector<int> steps;
     if (FLevelOfDetail)
         for (int k = 0; k < scene.FormCount(); ++k)
-            steps.push_back(DetailStep(scene, k, pixelHeight, pixelRatio));
+            steps.push_back(DetailStep(scene, k, pixelRatio));
     UploadMeshes(scene, steps);
     FTrianglesDrawn = 0;
     const double ratio = pixelRatio > 0.0 ? pixelRatio : 1.0;

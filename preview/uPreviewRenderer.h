@@ -40,8 +40,9 @@ public:
     // normals and picture): a 257 x 257 grid a few dozen pixels wide is otherwise
     // 131,072 triangles for a few hundred pixels. On unless switched off.
     void SetLevelOfDetail(bool on) { FLevelOfDetail = on; }
-    // The step mesh k would be drawn with in a frame of that size: 1, 2, 4, ...
-    static int DetailStep(const TPreviewScene& scene, int k, int pixelHeight, double pixelRatio);
+    // The step mesh k would be drawn with at that ratio of pixels to logical
+    // pixels (the focal length's unit): 1, 2, 4, ...
+    static int DetailStep(const TPreviewScene& scene, int k, double pixelRatio);
     // Triangles the last frame drew (opaque and see-through passes together).
     long long TrianglesDrawn() const { return FTrianglesDrawn; }
 
@@ -76,6 +77,7 @@ private:
 
     void UploadTexture(TTexture& texture, const QImage& picture);
     void FreeGeometry(TGeometry& geometry);
+    void FreeTriangles(TTriangles& triangles);
     void FreeTexture(TTexture& texture);
     void SendLevel(int level, int width, int height, const void* pixels, bool allocate);
     void DrawAxes(const QMatrix4x4& mvp);

@@ -601,7 +601,7 @@ TEST_F(PreviewWidget, FineGridsFarAwayAreDrawnThroughFewerRowsAndLookTheSame)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.FocalLength);
         FWidget.Scene().GLCamera1.FocalLength = c.FocalLength;
-        const int step = TPreviewRenderer::DetailStep(FWidget.Scene(), 0, FWidget.height(), 1.0);
+        const int step = TPreviewRenderer::DetailStep(FWidget.Scene(), 0, 1.0);
         EXPECT_EQ(step > 1, c.Coarser) << step;
         const QImage coarse = Frame();
         EXPECT_EQ(FWidget.Renderer().TrianglesDrawn(), all / (step * step));
@@ -633,7 +633,7 @@ TEST_F(PreviewWidget, FineGridsFarAwayAreDrawnThroughFewerRowsAndLookTheSame)
     Add("strip", FacingGrid(257, 9)).SetScale({2, 2, 2});
     FWidget.RebuildPreview(FProject);
     FWidget.Scene().GLCamera1.FocalLength = 100;
-    EXPECT_EQ(TPreviewRenderer::DetailStep(FWidget.Scene(), 0, FWidget.height(), 1.0), 1);
+    EXPECT_EQ(TPreviewRenderer::DetailStep(FWidget.Scene(), 0, 1.0), 1);
 }
 
 // Four primitive shapes, the cylinder with a picture from a file repeated twice
