@@ -1,6 +1,7 @@
 #include "app/cli/uCliArgs.h"
 
 #include "core/uNumText.h"
+#include "core/uSettings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -142,4 +143,22 @@ TStitchType ParseStitchArg(const std::string& text, bool allowAuto)
         return stAutoDetect;
     throw TCliUsageError("unknown stitching type \"" + text + "\" (sphere, torus, plane, cylinder" +
         (allowAuto ? ", auto)" : ")"));
+}
+
+void CheckTgaSize(const TCliArgs& args)
+{
+    if (const auto v = args.Value("--tga-size"); v && *v != "64" && *v != "128")
+        throw TCliUsageError("--tga-size must be 64 or 128, not \"" + *v + "\"");
+}
+
+int TgaSize(const TCliArgs& args)
+{
+    if (const auto v = args.Value("--tga-size"))
+        return *v == "128" ? 128 : 64;
+    return Settings.TgaSize;
+}
+
+bool Overwrite(const TCliArgs& args)
+{
+    return Settings.FileOverWrite || args.Has("--overwrite");
 }

@@ -60,3 +60,10 @@ void ParseSizeArg(
 // "sphere", "torus", "plane", "cylinder" in any letter case, with allowAuto also
 // "auto" (stAutoDetect).
 TStitchType ParseStitchArg(const std::string& text, bool allowAuto);
+
+// The options every writing command shares. CheckTgaSize refuses a "--tga-size"
+// other than 64 or 128; TgaSize is that option, or the "Tga Size" setting;
+// Overwrite is the "File OverWrite" setting or "--overwrite".
+void CheckTgaSize(const TCliArgs& args);
+int TgaSize(const TCliArgs& args);
+bool Overwrite(const TCliArgs& args);

@@ -90,11 +90,6 @@ TBakeMethod ParseMethod(const std::string& text)
     throw TCliUsageError("--by takes uv or projection, not \"" + text + "\"");
 }
 
-std::string WithoutExt(const std::string& path)
-{
-    return path.substr(0, path.size() - UpperExt(path).size());
-}
-
 std::string BareBase(const std::string& path)
 {
     return QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString();
@@ -186,12 +181,10 @@ int RunBake(const TCliArgs& args, const std::function<void()>& loadSettings)
         options.Method = ParseMethod(*v);
     if (const auto v = args.Value("--scale"))
         options.Scale = ParseDoubleArg(*v, kMinBakeScale, kMaxBakeScale, "--scale");
-    const auto tgaOption = args.Value("--tga-size");
-    if (tgaOption && *tgaOption != "64" && *tgaOption != "128")
-        throw TCliUsageError("--tga-size must be 64 or 128, not \"" + *tgaOption + "\"");
+    CheckTgaSize(args);
     loadSettings();
-    const int tgaSize = tgaOption ? (*tgaOption == "128" ? 128 : 64) : Settings.TgaSize;
-    const bool overwrite = Settings.FileOverWrite || args.Has("--overwrite");
+    const int tgaSize = TgaSize(args);
+    const bool overwrite = Overwrite(args);
 
     RequireReadableFile(mesh);
     TCliInputs inputs;

@@ -84,26 +84,6 @@ bool IsImageOutput(const std::string& out)
     return ext == ".TGA" || ext == ".PNG";
 }
 
-// "Tga Size": the option (CheckTgaSize let only "64" and "128" through), or the setting.
-int TgaSize(const TCliArgs& args)
-{
-    if (const auto v = args.Value("--tga-size"))
-        return *v == "128" ? 128 : 64;
-    return Settings.TgaSize;
-}
-
-// "File OverWrite": the setting, or the option.
-bool Overwrite(const TCliArgs& args)
-{
-    return Settings.FileOverWrite || args.Has("--overwrite");
-}
-
-void CheckTgaSize(const TCliArgs& args)
-{
-    if (const auto v = args.Value("--tga-size"); v && *v != "64" && *v != "128")
-        throw TCliUsageError("--tga-size must be 64 or 128, not \"" + *v + "\"");
-}
-
 // The text form rounds for reading; the JSON form gives every number exactly, as
 // the shortest text that reads back as the same double.
 constexpr int kTextDecimals = 6;

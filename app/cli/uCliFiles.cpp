@@ -35,11 +35,6 @@ std::string OneLine(const std::string& text)
     return out;
 }
 
-std::string WithoutExt(const std::string& path)
-{
-    return path.substr(0, path.size() - UpperExt(path).size());
-}
-
 // The extent of a file that is scanned for the project XML version when the file
 // does not parse: a truncated project still names it in its first line.
 constexpr std::size_t kProjectSniffBytes = 4096;
@@ -61,6 +56,11 @@ std::string Canonical(const std::string& path)
 }
 
 } // namespace
+
+std::string WithoutExt(const std::string& path)
+{
+    return path.substr(0, path.size() - UpperExt(path).size());
+}
 
 void PrintError(const std::string& text)
 {

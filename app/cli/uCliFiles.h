@@ -56,6 +56,9 @@ const char* FileKindName(TFileKind kind);
 // "tga", "project-xml", ... (the JSON form).
 const char* FileKindId(TFileKind kind);
 
+// path without its extension (UpperExt's).
+std::string WithoutExt(const std::string& path);
+
 // Raises TScError ("cannot read ...: no such file", "... is a folder", ...) unless
 // path names a regular file this process can open.
 void RequireReadableFile(const std::string& path);

@@ -173,8 +173,7 @@ void CheckUsage(const TCliArgs& args, const std::vector<TOperation>& ops)
         ParseDoubleArg(*r, 0.0, 2.5, "--radius");
     if (const auto t = args.Value("--type"))
         ParseType(*t);
-    if (const auto v = args.Value("--tga-size"); v && *v != "64" && *v != "128")
-        throw TCliUsageError("--tga-size must be 64 or 128, not \"" + *v + "\"");
+    CheckTgaSize(args);
 }
 
 // Raises TScError for an operation the editor never offers for this grid.
@@ -244,9 +243,7 @@ int RunTransform(const TCliArgs& args, const std::function<void()>& loadSettings
     const TStitchType requested =
         args.Value("--type") ? ParseType(*args.Value("--type")) : stAutoDetect;
     loadSettings();
-    // CheckUsage let only "64" and "128" through.
-    const auto tgaOption = args.Value("--tga-size");
-    const int tgaSize = tgaOption ? (*tgaOption == "128" ? 128 : 64) : Settings.TgaSize;
+    const int tgaSize = TgaSize(args);
     const bool symmetric =
         args.Switch("--symmetric", "--no-symmetric").value_or(Settings.MaximizeWithSymmetry);
     const double radius = args.Value("--radius")
@@ -282,7 +279,7 @@ int RunTransform(const TCliArgs& args, const std::function<void()>& loadSettings
             "write object XML instead");
     TCliInputs inputs;
     inputs.Add(in);
-    const bool overwrite = Settings.FileOverWrite || args.Has("--overwrite");
+    const bool overwrite = Overwrite(args);
     const std::string written =
         WriteSculpt(out, prim->StitchType, prim->Grid, overwrite, tgaSize, inputs);
     std::fwrite(written.data(), 1, written.size(), stdout);
