@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -129,15 +130,18 @@ TProjectXmlSnapshot TakeProjectXmlSnapshot(
 {
     // Only the prims some object uses, in cache order.
     const TScPrims& cache = project.Prims();
+    std::unordered_set<const TScPrim*> used;
+    for (int i = 0; i < project.Count(); ++i)
+        used.insert(&project[i].Prim());
     std::vector<const TScPrim*> prims;
-    prims.reserve(static_cast<std::size_t>(cache.Count()));
+    prims.reserve(used.size());
     for (int k = 0; k < cache.Count(); ++k)
-        for (int i = 0; i < project.Count(); ++i)
-            if (&project[i].Prim() == &cache[k]) {
-                prims.push_back(&cache[k]);
-                break;
-            }
+        if (used.count(&cache[k]))
+            prims.push_back(&cache[k]);
     const std::vector<std::string> names = FilePrimNames(prims);
+    std::unordered_map<const TScPrim*, const std::string*> nameOf;
+    for (std::size_t k = 0; k < prims.size(); ++k)
+        nameOf.emplace(prims[k], &names[k]);
 
     TProjectXmlSnapshot snapshot;
     snapshot.Prims.reserve(prims.size());
@@ -146,12 +150,10 @@ TProjectXmlSnapshot TakeProjectXmlSnapshot(
     snapshot.Objects.reserve(static_cast<std::size_t>(project.Count()));
     for (int i = 0; i < project.Count(); ++i) {
         const TScObject& obj = project[i];
-        std::string primName = WithoutFolder(obj.Prim().FileName);
-        for (std::size_t k = 0; k < prims.size(); ++k)
-            if (prims[k] == &obj.Prim()) {
-                primName = names[k];
-                break;
-            }
+        // A prim outside the cache keeps its own file name.
+        const auto found = nameOf.find(&obj.Prim());
+        const std::string primName =
+            found != nameOf.end() ? *found->second : WithoutFolder(obj.Prim().FileName);
         snapshot.Objects.push_back(ObjectElement(obj, fileName, primName, absoluteTextures));
     }
     return snapshot;
