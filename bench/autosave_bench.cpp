@@ -3,11 +3,11 @@
 // 32 objects, each on its own prim of 33 x 33 or 257 x 257 points; and the check
 // of a copy at start-up.
 #include "BenchProject.h"
+#include "bench/BenchGuiMain.h"
 #include "core/uSettings.h"
 #include "project/uScObjects.h"
 #include "project/uScRecoveryCopy.h"
 
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -79,12 +79,5 @@ BENCHMARK(BM_RecoveryCheck)->Arg(33)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // Objects draw their grid images, which needs a GUI application; no window is shown.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksInGuiApplication(argc, argv);
 }

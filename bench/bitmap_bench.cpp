@@ -1,11 +1,10 @@
 // Cost of the Bitmap tab on the largest grid: the full redraw of a 257 x 257 grid
 // at 1920 x 1080 (127 x 71 cells with their headers) with a selection and locks,
 // and one rubber-band selection over the whole grid.
+#include "bench/BenchGuiMain.h"
 #include "core/uSettings.h"
 #include "edit/uScBitmap.h"
 #include "project/uScObjects.h"
-
-#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -79,12 +78,5 @@ BENCHMARK(BM_BitmapSelect_WholeGrid)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // Text on a QImage needs a QGuiApplication; the offscreen platform needs no display.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksInGuiApplication(argc, argv);
 }

@@ -1,9 +1,9 @@
 // Timing of the project model: a project of 32 objects, each on its own 33 x 33
 // prim (the undo figures also at 257 x 257, the top of the working range).
 // RecordUndo is compared with a plain copy of the same data.
+#include "bench/BenchGuiMain.h"
 #include "bench/BenchProject.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -196,12 +196,5 @@ BENCHMARK(BM_ViewChanged)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    // Grid images draw text, which needs a GUI application; no window is shown.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksInGuiApplication(argc, argv);
 }

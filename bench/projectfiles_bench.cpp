@@ -3,13 +3,13 @@
 // alone (the floor any text format of these numbers has to pay); and the round trip
 // of the largest project at "Max Objects": 32 objects, each on its own prim of the
 // largest grid.
+#include "bench/BenchGuiMain.h"
 #include "bench/BenchProject.h"
 #include "core/uFileUtil.h"
 #include "core/uNumText.h"
 #include "project/uScProjectXml.h"
 #include "sculptfiles/uScObjectXml.h"
 
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -289,12 +289,5 @@ BENCHMARK(BM_RecomputeAll)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // Grid images draw text, which needs a GUI application; no window is shown.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksInGuiApplication(argc, argv);
 }

@@ -2,12 +2,11 @@
 // 32 visible 33 x 33 objects in object mode and in point mode, one mouse move of a
 // 32-object selection, the two together (one drag frame), and a full redraw at
 // 1920 x 1080.
+#include "bench/BenchGuiMain.h"
 #include "core/uSettings.h"
 #include "edit/uTsuchiEdit.h"
 #include "project/uScObjects.h"
 #include "sculptfiles/uScPrimitives.h"
-
-#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -163,12 +162,5 @@ BENCHMARK(BM_DrawTsuchi_1920x1080)
 
 int main(int argc, char** argv)
 {
-    // QPainter needs a GUI application; the offscreen platform needs no display.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksInGuiApplication(argc, argv);
 }
