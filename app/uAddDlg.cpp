@@ -1,5 +1,6 @@
 #include "app/uAddDlg.h"
 
+#include "app/uFaceSizeChoice.h"
 #include "core/uSettings.h"
 #include "project/uScObjectList.h"
 
@@ -13,13 +14,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// A sculpt map holds at most 1024 faces.
-constexpr int kMaxFaces = 1024;
-
-} // namespace
 
 TAddDlg::TAddDlg(QWidget* parent)
     : QDialog(parent),
@@ -37,7 +31,7 @@ TAddDlg::TAddDlg(QWidget* parent)
     ComboBox1->addItems({"SPHERE", "TORUS", "PLANE", "CYLINDER", "Auto Detect"});
     // Nothing chosen until the first opening picks "Auto Detect".
     ComboBox1->setCurrentIndex(-1);
-    const QStringList sizes = {"4", "8", "16", "32", "64", "128", "256"};
+    const QStringList sizes = FaceSideChoices();
     ComboBox2->addItems(sizes);
     ComboBox3->addItems(sizes);
     Edit1->setReadOnly(true);
@@ -109,12 +103,7 @@ void TAddDlg::EnableRule()
 
 void TAddDlg::SizeRule(QComboBox* chosen, QComboBox* other)
 {
-    const int side = chosen->currentText().toInt();
-    if (side > 0) {
-        const int otherSide = other->currentText().toInt();
-        if (other->currentIndex() < 0 || side * otherSide > kMaxFaces)
-            other->setCurrentText(QString::number(kMaxFaces / side));
-    }
+    KeepWithinMapFaces(chosen, other, true);
     OkButton->setEnabled(true);
 }
 

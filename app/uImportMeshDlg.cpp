@@ -1,5 +1,6 @@
 #include "app/uImportMeshDlg.h"
 
+#include "app/uFaceSizeChoice.h"
 #include "core/uNumText.h"
 #include "core/uScError.h"
 #include "sculptfiles/uScFileIO.h"
@@ -20,8 +21,6 @@
 
 namespace {
 
-// A sculpt map holds at most 1024 faces.
-constexpr int kMaxFaces = 1024;
 constexpr int kPreviewHeight = 220;
 // The scale spans millimetres to kilometres per unit of the file.
 constexpr double kMinScale = 0.0001;
@@ -55,7 +54,7 @@ TImportMeshDlg::TImportMeshDlg(
 {
     setWindowTitle("Import Mesh");
     StitchList->addItems({"SPHERE", "TORUS", "PLANE", "CYLINDER"});
-    const QStringList sizes = {"4", "8", "16", "32", "64", "128", "256"};
+    const QStringList sizes = FaceSideChoices();
     ColumnsList->addItems(sizes);
     RowsList->addItems(sizes);
     ColumnsList->setCurrentText("32");
@@ -149,9 +148,7 @@ TImportMeshDlg::~TImportMeshDlg() = default;
 
 void TImportMeshDlg::SizeRule(QComboBox* chosen, QComboBox* other)
 {
-    const int side = chosen->currentText().toInt();
-    if (side > 0 && side * other->currentText().toInt() > kMaxFaces)
-        other->setCurrentText(QString::number(kMaxFaces / side));
+    KeepWithinMapFaces(chosen, other, false);
     UpdatePreview();
 }
 
