@@ -227,10 +227,7 @@ void TAutosave::OnChanged(unsigned what)
         DeleteCopy();
         return;
     }
-    if (!FDirty)
-        FDirtySince.start();
-    FDirty = true;
-    FLastChange.start();
+    MarkDirty();
     Schedule();
 }
 
@@ -283,14 +280,27 @@ TRecoverySnapshot TAutosave::TakeSnapshot()
     return TakeRecoverySnapshot(FDoc.Project(), std::move(info));
 }
 
+void TAutosave::MarkDirty()
+{
+    if (!FDirty)
+        FDirtySince.start();
+    FDirty = true;
+    FLastChange.start();
+}
+
+void TAutosave::MarkWritten()
+{
+    FDirty = false;
+    FTimer.stop();
+    FLastWrite.start();
+}
+
 void TAutosave::StartWrite()
 {
     if (FEnded || !FDoc.Modified())
         return;
     auto snapshot = std::make_shared<const TRecoverySnapshot>(TakeSnapshot());
-    FDirty = false;
-    FTimer.stop();
-    FLastWrite.start();
+    MarkWritten();
     FWriting = true;
     FPool.start([this, snapshot, path = Utf8(FStore.CopyPath())] {
         QString error;
@@ -318,10 +328,7 @@ void TAutosave::WriteDone(const QString& error)
     } else {
         ++FFailures;
         // Tried again after the next interval, not at once.
-        if (!FDirty)
-            FDirtySince.start();
-        FDirty = true;
-        FLastChange.start();
+        MarkDirty();
         if (!FFailing) {
             FFailing = true;
             // The point first: the reason holds a long path the bar may cut off.
@@ -342,9 +349,7 @@ void TAutosave::WriteNow()
         return;
     try {
         WriteRecoveryCopy(TakeSnapshot(), Utf8(FStore.CopyPath()));
-        FDirty = false;
-        FTimer.stop();
-        FLastWrite.start();
+        MarkWritten();
         ++FWrites;
     } catch (const std::exception& e) {
         ++FFailures;

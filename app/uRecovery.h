@@ -126,6 +126,10 @@ private:
     void OnChanged(unsigned what);
     void OnTimer();
     void Schedule();
+    // A change not yet in the copy (the interval counts from the first); the copy
+    // taken (now, or its snapshot for the writer).
+    void MarkDirty();
+    void MarkWritten();
     qint64 MsUntilDue() const;
     TRecoverySnapshot TakeSnapshot();
     void WriteDone(const QString& error);
